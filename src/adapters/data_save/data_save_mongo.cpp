@@ -1,0 +1,173 @@
+#include "adapters/data_save/data_save_mongo.h"
+
+#include "lib_util/log/logger.h"
+
+namespace data_save {
+
+namespace log = lib_util::log;
+using mongo::BsonDoc;
+
+const std::map<TableName, std::string>& tablesName() {
+  static const std::map<TableName, std::string> names = {
+      {TableName::CONTROLLER, "controller"},
+      {TableName::DEVICES, "devices"},
+      {TableName::EQUIPMENTS, "equipments"},
+      {TableName::AVERAGE, "average_output_data_unit"},
+      {TableName::INST_DATA, "output_data_unit"},
+      {TableName::EVENTS, "events"},
+      {TableName::LOCAL_STORAGE, "local_storage"},
+      {TableName::BLACK_LISTED_TOKENS, "black_listed_tokens"},
+      {TableName::PENDING_MESSAGE, "pending_message"},
+      {TableName::GAUGELIST, "gauge_list"},
+      {TableName::ALARMS, "alerts"},
+  };
+  return names;
+}
+
+const std::vector<std::string>& TablesDb() {
+  static const std::vector<std::string> list = {
+      mongoCtx::Name(TableName::CONTROLLER),  mongoCtx::Name(TableName::EQUIPMENTS),
+      mongoCtx::Name(TableName::DEVICES),     mongoCtx::Name(TableName::EVENTS),
+      mongoCtx::Name(TableName::AVERAGE),     mongoCtx::Name(TableName::INST_DATA),
+      mongoCtx::Name(TableName::GAUGELIST),
+  };
+  return list;
+}
+
+lib_util::Error CheckFieldName(const std::string& field) {
+  if (!field.empty() && field[0] == '$') {
+    return lib_util::Error("invalid field name \"" + field +
+                           "\": a field name must not start with \"$\"");
+  }
+  return {};
+}
+
+const std::string& mongoCtx::Name(TableName key) { return tablesName().at(key); }
+
+namespace {
+
+// Index keys as MongoDB names them by default ("id_1", "date_time_1_unit_id_1").
+BsonDoc IndexSpec(std::initializer_list<const char*> keys, bool unique) {
+  BsonDoc key;
+  std::string name;
+  for (const char* k : keys) {
+    key.Int32(k, 1);
+    if (!name.empty()) name += "_";
+    name += std::string(k) + "_1";
+  }
+  BsonDoc spec;
+  spec.Doc("key", key).Text("name", name);
+  if (unique) spec.Bool("unique", true);
+  return spec;
+}
+
+lib_util::Error CreateIndex(const mongo::Collection& coll, const BsonDoc& spec) {
+  BsonDoc cmd;
+  cmd.Text("createIndexes", coll.Name()).Array("indexes", {&spec});
+  bson_error_t err;
+  BsonDoc reply;
+  if (!mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr, reply.get(),
+                                                 &err)) {
+    return mongo::ToError(err);
+  }
+  return {};
+}
+
+void CreateCollection(mongoc_database_t* db, const std::string& name) {
+  bson_error_t err;
+  mongoc_collection_t* c = mongoc_database_create_collection(db, name.c_str(), nullptr, &err);
+  if (c) mongoc_collection_destroy(c);
+}
+
+}  // namespace
+
+void mongoCtx::CreateAll() {
+  BsonDoc id_index = IndexSpec({"id"}, true);
+  BsonDoc date_index = IndexSpec({"date_time", "unit_id"}, false);
+  auto entry = Client();
+  mongoc_database_t* db = mongoc_client_get_database(entry.get(), database_name.c_str());
+
+  CreateCollection(db, Name(TableName::CONTROLLER));
+  CreateCollection(db, Name(TableName::DEVICES));
+  (void)CreateIndex(DevicesTableMongo(entry), id_index);
+  CreateCollection(db, Name(TableName::EQUIPMENTS));
+  (void)CreateIndex(EquipmentsTableMongo(entry), id_index);
+  for (TableName t : {TableName::AVERAGE, TableName::INST_DATA, TableName::EVENTS,
+                      TableName::LOCAL_STORAGE, TableName::BLACK_LISTED_TOKENS}) {
+    CreateCollection(db, Name(t));
+  }
+  CreateCollection(db, Name(TableName::PENDING_MESSAGE));
+  (void)CreateIndex(PendingMessageMongo(entry), id_index);
+  CreateCollection(db, Name(TableName::ALARMS));
+  CreateCollection(db, Name(TableName::GAUGELIST));
+
+  for (auto* table : {&mongoCtx::AverageOutputDataUnitTable, &mongoCtx::OutputDataUnitTable,
+                      &mongoCtx::EventsTableMongo}) {
+    if (auto err = CreateIndex((this->*table)(entry), date_index)) {
+      log::Error(err.message());
+    }
+  }
+  mongoc_database_destroy(db);
+}
+
+void mongoCtx::DeleteAll() {
+  {
+    auto entry = Client();
+    for (TableName t : {TableName::EQUIPMENTS, TableName::DEVICES, TableName::AVERAGE,
+                        TableName::INST_DATA, TableName::EVENTS, TableName::LOCAL_STORAGE,
+                        TableName::PENDING_MESSAGE, TableName::GAUGELIST, TableName::ALARMS}) {
+      bson_error_t err;
+      (void)mongoc_collection_drop(Table(entry, Name(t)).get(), &err);
+    }
+  }
+  CreateAll();
+}
+
+std::string mongoCtx::GetAlarmsTableMongoName() { return Name(TableName::ALARMS); }
+std::string mongoCtx::GetAverageOutputDataUnitTableName() { return Name(TableName::AVERAGE); }
+std::string mongoCtx::GetEventsTableMongoName() { return Name(TableName::EVENTS); }
+std::string mongoCtx::GetOutputDataUnitTableName() { return Name(TableName::INST_DATA); }
+std::string mongoCtx::GetUnitTableMongoName() { return Name(TableName::EQUIPMENTS); }
+
+#define CTL_ACCESSOR(Func, Key) \
+  mongo::Collection mongoCtx::Func(const mongo::Entry& e) const { return Table(e, Name(Key)); }
+CTL_ACCESSOR(ControllerTable, TableName::CONTROLLER)
+CTL_ACCESSOR(DevicesTableMongo, TableName::DEVICES)
+CTL_ACCESSOR(EquipmentsTableMongo, TableName::EQUIPMENTS)
+CTL_ACCESSOR(AverageOutputDataUnitTable, TableName::AVERAGE)
+CTL_ACCESSOR(OutputDataUnitTable, TableName::INST_DATA)
+CTL_ACCESSOR(EventsTableMongo, TableName::EVENTS)
+CTL_ACCESSOR(LocalStorageTableMongo, TableName::LOCAL_STORAGE)
+CTL_ACCESSOR(BlackListedTokensTable, TableName::BLACK_LISTED_TOKENS)
+CTL_ACCESSOR(PendingMessageMongo, TableName::PENDING_MESSAGE)
+CTL_ACCESSOR(GaugeListMongo, TableName::GAUGELIST)
+CTL_ACCESSOR(AlarmsTableMongo, TableName::ALARMS)
+#undef CTL_ACCESSOR
+mongo::Collection mongoCtx::AdvicesTableMongo(const mongo::Entry& e) const {
+  return Table(e, kAdvicesCollection);
+}
+
+std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
+                                                           const std::string& database) {
+  auto deadline = mongoCtx::Clock::now() + kConnectBudget;
+  auto [pool, err] = mongo::ClientPool::Create("mongodb://" + host + ":27017", kConnectBudget);
+  if (err) log::FatalExit(err.message());
+  {
+    auto entry = pool->Acquire();
+    mongoc_read_prefs_t* primary = mongoc_read_prefs_new(MONGOC_READ_PRIMARY);
+    BsonDoc ping;
+    ping.Int32("ping", 1);
+    BsonDoc reply;
+    bson_error_t berr;
+    bool ok = mongoc_client_command_simple(entry.get(), "admin", ping.view(), primary,
+                                           reply.get(), &berr);
+    mongoc_read_prefs_destroy(primary);
+    if (!ok) log::FatalExit(mongo::ToError(berr).message());
+  }
+  log::Info("DATABASE CONNECTED");
+  auto ctx = std::make_shared<mongoCtx>(deadline, database, std::move(pool));
+  ctx->CreateAll();
+  return ctx;
+}
+
+}  // namespace data_save

@@ -1,0 +1,127 @@
+// mongoCtx: the persistence context. It carries the connection to the
+// controller's MongoDB database and implements every store operation.
+//
+// Opened once by InitDatabaseMongo and shared for the life of the process;
+// holds no mutable state and takes no lock. Every operation takes a client
+// from the pool for its own requests, so all may run on several threads at
+// once.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapters/data_save/mongo/bson_doc.h"
+#include "adapters/data_save/mongo/client.h"
+#include "apis/global_persistence.h"
+
+namespace data_save {
+
+// The collections, by key.
+enum class TableName : uint8_t {
+  CONTROLLER = 0,
+  DEVICES = 1,
+  EQUIPMENTS = 2,
+  AVERAGE = 3,
+  INST_DATA = 4,
+  EVENTS = 5,
+  LOCAL_STORAGE = 6,
+  BLACK_LISTED_TOKENS = 7,
+  PENDING_MESSAGE = 8,
+  GAUGELIST = 9,
+  ALARMS = 10,
+};
+
+// Table key -> collection name (eleven entries; "advices" has no key).
+const std::map<TableName, std::string>& tablesName();
+// The collections of the configuration export and import, in their order.
+const std::vector<std::string>& TablesDb();
+
+inline constexpr const char* kAdvicesCollection = "advices";
+// Time allowed for connecting and the first ping.
+inline constexpr std::chrono::milliseconds kConnectBudget{2000};
+
+// A caller's field name used as a filter key: refused when it starts with "$"
+// (the server would read it as an operator). Empty error when usable.
+lib_util::Error CheckFieldName(const std::string& field);
+
+class mongoCtx : public apis::GlobalPersistence {
+ public:
+  using Clock = std::chrono::steady_clock;
+  mongoCtx(Clock::time_point ctx, std::string database_name,
+           std::shared_ptr<mongo::ClientPool> client)
+      : ctx(ctx), database_name(std::move(database_name)), client(std::move(client)) {}
+
+  // Creates the collections and indexes that are missing (safe on every start).
+  void CreateAll();
+
+  // GeneralPersistence
+  void DeleteAll() override;
+  std::string GetDataBaseName() override { return database_name; }
+
+  // Collection names.
+  std::string GetAlarmsTableMongoName() override;
+  std::string GetAverageOutputDataUnitTableName() override;
+  std::string GetEventsTableMongoName() override;
+  std::string GetOutputDataUnitTableName() override;
+  std::string GetUnitTableMongoName() override;
+
+  // Pending messages and alarms.
+  Error SavePendingMessage(const entities::PendingMessage& pMessage) override;
+  std::tuple<std::vector<entities::PendingMessage>, int64_t, Error> ListPendingMessage(
+      const std::string& typeMessage) override;
+  Error DeletePendingMessage(const std::string& id, const std::string& typeMessage) override;
+  Error RemoveDoNotRetryFlag() override;
+  int64_t CountPendindMessages(bool onlyDoNotRetry) override;
+  Error SaveAlarm(const entities::Alarm& alarm) override;
+  Error DeleteAlarmsData(const std::string& unitId) override;
+  std::pair<std::vector<entities::Alarm>, Error> ListAlarms() override;
+  std::pair<std::vector<entities::Alarm>, Error> ListActiveAlarms() override;
+  std::pair<std::vector<entities::Alarm>, Error> ListAlarmsBy(const std::string& fieldToFind,
+                                                              const std::string& ref) override;
+  std::pair<std::vector<entities::Alarm>, Error> ListActiveAlarmsForTarget(
+      const std::string& target_id) override;
+  Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
+
+  // A client of the pool, for the requests of one operation.
+  mongo::Entry Client() const { return client->Acquire(); }
+  // The name of a collection.
+  static const std::string& Name(TableName key);
+
+  // Collection accessors: each answers a handle on one collection of `entry`'s
+  // client in this context's database; no request is sent.
+  mongo::Collection ControllerTable(const mongo::Entry& e) const;
+  mongo::Collection DevicesTableMongo(const mongo::Entry& e) const;
+  mongo::Collection EquipmentsTableMongo(const mongo::Entry& e) const;
+  mongo::Collection AverageOutputDataUnitTable(const mongo::Entry& e) const;
+  mongo::Collection OutputDataUnitTable(const mongo::Entry& e) const;
+  mongo::Collection EventsTableMongo(const mongo::Entry& e) const;
+  mongo::Collection LocalStorageTableMongo(const mongo::Entry& e) const;
+  mongo::Collection BlackListedTokensTable(const mongo::Entry& e) const;
+  mongo::Collection PendingMessageMongo(const mongo::Entry& e) const;
+  mongo::Collection GaugeListMongo(const mongo::Entry& e) const;
+  mongo::Collection AlarmsTableMongo(const mongo::Entry& e) const;
+  mongo::Collection AdvicesTableMongo(const mongo::Entry& e) const;
+
+  // Fields, set once by InitDatabaseMongo.
+  const Clock::time_point ctx;  // deadline of the connection step; no request uses it
+  const std::string database_name;
+  const std::shared_ptr<mongo::ClientPool> client;
+
+ private:
+  mongo::Collection Table(const mongo::Entry& e, const std::string& name) const {
+    return e.GetCollection(database_name, name);
+  }
+};
+
+// Connects to "mongodb://" + host + ":27017" within 2 seconds, pings with read
+// preference primary, logs "DATABASE CONNECTED", creates what is missing and
+// answers the context. On any failure it logs the client's error at fatal
+// level and ends the process with status 1: it never answers an absent value.
+std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
+                                                           const std::string& database);
+
+}  // namespace data_save

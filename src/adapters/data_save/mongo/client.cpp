@@ -1,0 +1,87 @@
+#include "adapters/data_save/mongo/client.h"
+
+#include <mutex>
+
+#include "lib_util/log/logger.h"
+
+namespace data_save::mongo {
+namespace {
+
+constexpr int kCodeFactor = 100000;
+
+void DriverLog(mongoc_log_level_t level, const char* domain, const char* message, void*) {
+  lib_util::log::Trace(mongoc_log_level_str(level), " ", domain ? domain : "", ": ",
+                       message ? message : "");
+}
+
+}  // namespace
+
+void InitDriver() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mongoc_log_set_handler(DriverLog, nullptr);
+    mongoc_init();
+  });
+}
+
+lib_util::Error ToError(const bson_error_t& e) {
+  if (e.domain == MONGOC_ERROR_SERVER || e.domain == MONGOC_ERROR_WRITE_CONCERN) {
+    return lib_util::Error(e.message, lib_util::Error::kServer, static_cast<int>(e.code));
+  }
+  return lib_util::Error(e.message, lib_util::Error::kDriver,
+                         static_cast<int>(e.domain) * kCodeFactor + static_cast<int>(e.code));
+}
+
+bool IsDuplicateKey(const lib_util::Error& e) {
+  return e.domain() == lib_util::Error::kServer && e.code() == 11000;
+}
+
+bool IsUnreachable(const lib_util::Error& e) {
+  if (e.domain() != lib_util::Error::kDriver) return false;
+  int domain = e.code() / kCodeFactor;
+  return domain == MONGOC_ERROR_SERVER_SELECTION || domain == MONGOC_ERROR_STREAM;
+}
+
+const bson_t* Cursor::Next() {
+  const bson_t* doc = nullptr;
+  if (mongoc_cursor_next(c_, &doc)) return doc;
+  return nullptr;
+}
+
+lib_util::Error Cursor::Err() const {
+  bson_error_t e;
+  if (mongoc_cursor_error(c_, &e)) return ToError(e);
+  return {};
+}
+
+Entry::~Entry() {
+  if (client_) mongoc_client_pool_push(pool_->pool_, client_);
+}
+
+std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
+    const std::string& uri_text, std::chrono::milliseconds budget) {
+  InitDriver();
+  bson_error_t err;
+  mongoc_uri_t* uri = mongoc_uri_new_with_error(uri_text.c_str(), &err);
+  if (!uri) return {nullptr, ToError(err)};
+  // libmongoc waits 30 s by default; the connection budget bounds both steps.
+  int32_t ms = static_cast<int32_t>(budget.count());
+  mongoc_uri_set_option_as_int32(uri, MONGOC_URI_SERVERSELECTIONTIMEOUTMS, ms);
+  mongoc_uri_set_option_as_int32(uri, MONGOC_URI_CONNECTTIMEOUTMS, ms);
+  mongoc_client_pool_t* pool = mongoc_client_pool_new_with_error(uri, &err);
+  if (!pool) {
+    mongoc_uri_destroy(uri);
+    return {nullptr, ToError(err)};
+  }
+  mongoc_client_pool_set_error_api(pool, MONGOC_ERROR_API_VERSION_2);
+  return {std::shared_ptr<ClientPool>(new ClientPool(uri, pool)), {}};
+}
+
+ClientPool::~ClientPool() {
+  mongoc_client_pool_destroy(pool_);
+  mongoc_uri_destroy(uri_);
+}
+
+Entry ClientPool::Acquire() { return Entry(shared_from_this(), mongoc_client_pool_pop(pool_)); }
+
+}  // namespace data_save::mongo

@@ -1,0 +1,108 @@
+// Thin RAII types over the MongoDB C driver: a client pool, a pooled-client
+// entry that returns its client on destruction, collection and cursor handles,
+// and the conversion of driver errors into lib_util::Error.
+//
+// ClientPool is safe for concurrent access from multiple threads; an Entry,
+// a Collection and a Cursor belong to the one thread that took them.
+#pragma once
+
+#include <mongoc/mongoc.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "adapters/data_save/mongo/bson_doc.h"
+#include "lib_util/error.h"
+
+namespace data_save::mongo {
+
+// Starts the driver once per process and routes its log output to our logger
+// at trace level.
+void InitDriver();
+
+// The Error for a driver error. Server errors keep the server's code
+// (Error::kServer), the rest the driver's domain and code (Error::kDriver).
+lib_util::Error ToError(const bson_error_t& e);
+// True for a write refused because of a unique index (server code 11000).
+bool IsDuplicateKey(const lib_util::Error& e);
+// True when the error says the server could not be reached or the connection
+// was lost (server selection or stream failure).
+bool IsUnreachable(const lib_util::Error& e);
+
+class Collection {
+ public:
+  explicit Collection(mongoc_collection_t* c) : c_(c) {}
+  ~Collection() {
+    if (c_) mongoc_collection_destroy(c_);
+  }
+  Collection(Collection&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+  mongoc_collection_t* get() const { return c_; }
+  std::string Name() const { return mongoc_collection_get_name(c_); }
+
+ private:
+  mongoc_collection_t* c_;
+};
+
+class Cursor {
+ public:
+  explicit Cursor(mongoc_cursor_t* c) : c_(c) {}
+  ~Cursor() {
+    if (c_) mongoc_cursor_destroy(c_);
+  }
+  Cursor(Cursor&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  // The next document (a view valid until the next call), or null at the end
+  // or on error.
+  const bson_t* Next();
+  // The cursor's error, empty when none.
+  lib_util::Error Err() const;
+
+ private:
+  mongoc_cursor_t* c_;
+};
+
+class ClientPool;
+
+// A client taken from the pool; gives it back on destruction.
+class Entry {
+ public:
+  Entry(std::shared_ptr<ClientPool> pool, mongoc_client_t* client)
+      : pool_(std::move(pool)), client_(client) {}
+  ~Entry();
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+  mongoc_client_t* get() const { return client_; }
+  Collection GetCollection(const std::string& db, const std::string& name) const {
+    return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()));
+  }
+
+ private:
+  std::shared_ptr<ClientPool> pool_;
+  mongoc_client_t* client_;
+};
+
+class ClientPool : public std::enable_shared_from_this<ClientPool> {
+ public:
+  // A pool for the connection text `uri_text`; connecting and server
+  // selection are bounded by `budget`. Answers an error for an unusable text.
+  static std::pair<std::shared_ptr<ClientPool>, lib_util::Error> Create(
+      const std::string& uri_text, std::chrono::milliseconds budget);
+  ~ClientPool();
+  ClientPool(const ClientPool&) = delete;
+  ClientPool& operator=(const ClientPool&) = delete;
+
+  // Takes a client (waits while every client of the pool is in use).
+  Entry Acquire();
+
+ private:
+  friend class Entry;
+  ClientPool(mongoc_uri_t* uri, mongoc_client_pool_t* pool) : uri_(uri), pool_(pool) {}
+  mongoc_uri_t* uri_;
+  mongoc_client_pool_t* pool_;
+};
+
+}  // namespace data_save::mongo

@@ -1,0 +1,133 @@
+#include "adapters/data_save/mongo/requests.h"
+
+#include "lib_util/log/format.h"
+
+namespace data_save::mongo {
+namespace {
+
+int64_t IntOf(const bson_t* doc, const char* key) {
+  bson_iter_t it;
+  if (bson_iter_init_find(&it, doc, key) && BSON_ITER_HOLDS_NUMBER(&it)) {
+    return bson_iter_as_int64(&it);
+  }
+  return 0;
+}
+
+UpdateResult UpdateResultOf(const BsonDoc& reply) {
+  UpdateResult r;
+  r.MatchedCount = IntOf(reply.view(), "matchedCount");
+  r.ModifiedCount = IntOf(reply.view(), "modifiedCount");
+  r.UpsertedCount = IntOf(reply.view(), "upsertedCount");
+  bson_iter_t it;
+  if (bson_iter_init_find(&it, reply.view(), "upsertedId")) {
+    BsonDoc wrap;
+    bson_append_iter(wrap.get(), "id", 2, &it);
+    std::string json = wrap.Json();  // { "id" : ... }
+    auto colon = json.find(':');
+    auto end = json.rfind('}');
+    if (colon != std::string::npos && end != std::string::npos && end > colon) {
+      r.UpsertedID = json.substr(colon + 2, end - colon - 3);
+    }
+  }
+  return r;
+}
+
+BsonDoc UpsertOpts(bool upsert) {
+  BsonDoc opts;
+  if (upsert) opts.Bool("upsert", true);
+  return opts;
+}
+
+}  // namespace
+
+std::string LogText(const UpdateResult& r, bool plus) {
+  std::string id = r.UpsertedID.empty() ? "<nil>" : r.UpsertedID;
+  if (plus) {
+    return lib_util::log::Format("&{MatchedCount:%d ModifiedCount:%d UpsertedCount:%d UpsertedID:%s}",
+                                 r.MatchedCount, r.ModifiedCount, r.UpsertedCount, id);
+  }
+  return lib_util::log::Format("&{%d %d %d %s}", r.MatchedCount, r.ModifiedCount,
+                               r.UpsertedCount, id);
+}
+
+std::string LogText(const DeleteResult& r, bool plus) {
+  return (plus ? "&{DeletedCount:" : "&{") + std::to_string(r.DeletedCount) + "}";
+}
+
+std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const BsonDoc& filter,
+                                                    const BsonDoc& replacement, bool upsert) {
+  BsonDoc reply;
+  bson_error_t err;
+  BsonDoc opts = UpsertOpts(upsert);
+  if (!mongoc_collection_replace_one(c.get(), filter.view(), replacement.view(), opts.view(),
+                                     reply.get(), &err)) {
+    return {UpdateResultOf(reply), ToError(err)};
+  }
+  return {UpdateResultOf(reply), {}};
+}
+
+std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const BsonDoc& filter,
+                                                   const BsonDoc& update, bool upsert) {
+  BsonDoc reply;
+  bson_error_t err;
+  BsonDoc opts = UpsertOpts(upsert);
+  if (!mongoc_collection_update_one(c.get(), filter.view(), update.view(), opts.view(),
+                                    reply.get(), &err)) {
+    return {UpdateResultOf(reply), ToError(err)};
+  }
+  return {UpdateResultOf(reply), {}};
+}
+
+std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const BsonDoc& filter,
+                                                    const BsonDoc& update) {
+  BsonDoc reply;
+  bson_error_t err;
+  if (!mongoc_collection_update_many(c.get(), filter.view(), update.view(), nullptr, reply.get(),
+                                     &err)) {
+    return {UpdateResultOf(reply), ToError(err)};
+  }
+  return {UpdateResultOf(reply), {}};
+}
+
+std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter) {
+  BsonDoc reply;
+  bson_error_t err;
+  bool ok = mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
+  DeleteResult r{IntOf(reply.view(), "deletedCount")};
+  if (!ok) return {r, ToError(err)};
+  return {r, {}};
+}
+
+std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter) {
+  BsonDoc reply;
+  bson_error_t err;
+  bool ok = mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
+  DeleteResult r{IntOf(reply.view(), "deletedCount")};
+  if (!ok) return {r, ToError(err)};
+  return {r, {}};
+}
+
+std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter) {
+  bson_error_t err;
+  int64_t n = mongoc_collection_count_documents(c.get(), filter.view(), nullptr, nullptr, nullptr,
+                                                &err);
+  if (n < 0) return {0, ToError(err)};
+  return {n, {}};
+}
+
+lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
+  bson_error_t err;
+  if (!mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err)) {
+    return ToError(err);
+  }
+  return {};
+}
+
+FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts)
+    : cursor_(mongoc_collection_find_with_opts(c.get(), filter.view(),
+                                               opts ? opts->view() : nullptr, nullptr)) {
+  first_ = cursor_.Next();
+  if (!first_) find_error_ = cursor_.Err();
+}
+
+}  // namespace data_save::mongo

@@ -1,0 +1,81 @@
+// The requests the stores send, each on one collection handle, with the
+// client's results in the form the stores log them. Used by one thread at a
+// time, like the handle they take.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapters/data_save/mongo/bson_doc.h"
+#include "adapters/data_save/mongo/client.h"
+#include "lib_util/error.h"
+#include "lib_util/record/record.h"
+
+namespace data_save::mongo {
+
+// Result of an update or replace: written "{matched modified upserted id}".
+struct UpdateResult {
+  int64_t MatchedCount = 0;
+  int64_t ModifiedCount = 0;
+  int64_t UpsertedCount = 0;
+  std::string UpsertedID;  // relaxed JSON of the upserted _id, empty when none
+};
+std::string LogText(const UpdateResult& r, bool plus);
+
+// Result of a delete: written "{deleted}".
+struct DeleteResult {
+  int64_t DeletedCount = 0;
+};
+std::string LogText(const DeleteResult& r, bool plus);
+
+std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const BsonDoc& filter,
+                                                    const BsonDoc& replacement, bool upsert);
+std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const BsonDoc& filter,
+                                                   const BsonDoc& update, bool upsert);
+std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const BsonDoc& filter,
+                                                    const BsonDoc& update);
+std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter);
+std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter);
+std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter);
+lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc);
+
+// A find whose first answer has been received: `find_error` is the failure of
+// the request itself (no document came back), later failures show on reading.
+class FindCursor {
+ public:
+  FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts);
+  const lib_util::Error& find_error() const { return find_error_; }
+
+  // Reads every remaining document into records. Stops at the first document
+  // that does not read (its error answered, records before it kept) or at a
+  // cursor failure.
+  template <class R>
+  std::pair<std::vector<R>, lib_util::Error> ReadAll() {
+    std::vector<R> out;
+    if (find_error_) return {out, find_error_};
+    for (const bson_t* doc = first_; doc != nullptr; doc = cursor_.Next()) {
+      R rec{};
+      if (auto err = lib_util::record::FromBson(doc, rec)) return {std::move(out), err};
+      out.push_back(std::move(rec));
+    }
+    return {std::move(out), cursor_.Err()};
+  }
+
+ private:
+  Cursor cursor_;
+  const bson_t* first_ = nullptr;
+  lib_util::Error find_error_;
+};
+
+// The record as a document.
+template <class R>
+std::pair<BsonDoc, lib_util::Error> ToDoc(const R& rec) {
+  BsonDoc doc;
+  auto err = lib_util::record::ToBson(rec, doc.get());
+  return {std::move(doc), err};
+}
+
+}  // namespace data_save::mongo
