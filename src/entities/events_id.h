@@ -1,0 +1,10 @@
+// EventId: the identifier of an event (text).
+#pragma once
+
+#include <string>
+
+namespace entities {
+
+using EventId = std::string;
+
+}  // namespace entities

@@ -1,0 +1,81 @@
+// Any: the "any value" of record fields (and a document read as a generic
+// map): nothing, a boolean, a whole number, a float, a text, an instant, a
+// list of values or a document (keys in order).
+//
+// In a document it is written with the element type of what it holds (a whole
+// number as a 32-bit integer when it fits, else 64-bit) and left out when it
+// holds nothing; reading gives a value of the stored element's type (32- and
+// 64-bit integers both as whole numbers, null as nothing). In JSON it is its
+// own JSON value, null when it holds nothing; instants as RFC 3339 text.
+//
+// A plain value; thread-safety as for any value.
+#pragma once
+
+#include <bson/bson.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "lib_util/error.h"
+#include "lib_util/time/instant.h"
+
+namespace lib_util::record {
+
+class Any {
+ public:
+  using Array = std::vector<Any>;
+  using Document = std::vector<std::pair<std::string, Any>>;
+  using Value =
+      std::variant<std::monostate, bool, int64_t, double, std::string, Instant, Array, Document>;
+
+  Any() = default;
+  Any(bool v) : v_(v) {}
+  Any(int v) : v_(int64_t{v}) {}
+  Any(int64_t v) : v_(v) {}
+  Any(double v) : v_(v) {}
+  Any(std::string v) : v_(std::move(v)) {}
+  Any(const char* v) : v_(std::string(v)) {}
+  Any(Instant v) : v_(v) {}
+  Any(Array v) : v_(std::move(v)) {}
+  Any(Document v) : v_(std::move(v)) {}
+
+  bool IsNothing() const { return std::holds_alternative<std::monostate>(v_); }
+  const Value& value() const { return v_; }
+  // The held value when it is a T, else null.
+  template <class T>
+  const T* get_if() const {
+    return std::get_if<T>(&v_);
+  }
+  // The value of `key` in a held document, else null.
+  const Any* Find(std::string_view key) const;
+
+  friend bool operator==(const Any& a, const Any& b) { return a.v_ == b.v_; }
+
+ private:
+  Value v_;
+};
+
+// Appends `v` under `key` (nothing is appended when v holds nothing).
+// Fails only when the document cannot grow.
+Error AppendAny(bson_t* out, std::string_view key, const Any& v);
+// Reads the element at `it`. Fails (error text without the key) for element
+// types other than those Any can hold.
+Error ReadAny(const bson_iter_t* it, Any& out);
+// Reads a whole document as a generic map (keys in order, "_id" included when
+// it is of a type Any holds; an ObjectId is read as its hex text).
+Error DocumentFromBson(const bson_t* doc, Any::Document& out);
+
+nlohmann::ordered_json AnyToJson(const Any& v);
+// Reads any JSON value; a number above the signed 64-bit range becomes a float.
+Any AnyFromJson(const nlohmann::json& j);
+Any AnyFromJson(const nlohmann::ordered_json& j);
+
+// Log text: nothing "<nil>", lists "[a b]", documents "map[k:v ...]".
+std::string LogText(const Any& v, bool plus);
+
+}  // namespace lib_util::record
