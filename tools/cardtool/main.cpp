@@ -1,0 +1,116 @@
+// cardtool: the technician's console for one measure or GPIO card.
+//
+//   cardtool <card IP address>
+//
+// Shows a menu on standard error, reads one choice per line and, for each,
+// exchanges one short command with the card on TCP port 4444. Exits only on
+// a usage error, the choice "Q" or the end of standard input, always with
+// status 1. CARDTOOL_TIMEOUT_MS (milliseconds, default 10000) bounds the
+// connect and the wait for a reply.
+#include <stdlib.h>
+
+#include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include "calibration.h"
+#include "card_client.h"
+#include "console.h"
+
+namespace cardtool {
+namespace {
+
+// The menu, one write per entry.
+constexpr std::array<std::string_view, 21> kMenu = {
+    "\n<********* TCP Client Menu *********>\n",
+    "<                                     >\n",
+    "<    C : Start calibration OKg/2Kg    >\n",
+    "<        (Measure Calib Card only)    >\n",
+    "<                                     >\n",
+    "<    P : TCP State of the Card        >\n",
+    "<        (Measure/Gpio Card)          >\n",
+    "<                                     >\n",
+    "<    M : MAC Address of Card          >\n",
+    "<        (Measure/Gpio Card)          >\n",
+    "<                                     >\n",
+    "<    R : Card Reboot                  >\n",
+    "<        (Measure/Gpio Card)          >\n",
+    "<                                     >\n",
+    "<    V : Card Soft Version            >\n",
+    "<        (Measure/Gpio Card)          >\n",
+    "<                                     >\n",
+    "<    Q : Exit                         >\n",
+    "<                                     >\n",
+    "<*************************************>\n\n",
+    "\nPlease input your choice (C, P, M, R, V, or Q)...\n",
+};
+
+// Reads the exchange time limit from CARDTOOL_TIMEOUT_MS; anything but a
+// positive whole number of milliseconds keeps the default.
+void ConfigureTimeout() {
+  const char* text = ::getenv("CARDTOOL_TIMEOUT_MS");
+  if (text == nullptr) return;
+  std::string_view s(text);
+  long long ms = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), ms);
+  if (ec == std::errc() && end == s.data() + s.size() && ms > 0) {
+    SetExchangeTimeout(std::chrono::milliseconds(ms));
+  }
+}
+
+[[noreturn]] void Exit() {
+  Out("Exit TCP Client\n");
+  ::exit(1);
+}
+
+// P, M, R and V: banner, one exchange, the reply (an empty line on failure).
+void CardCommand(const std::string& address, std::string_view banner, const std::string& command) {
+  Out(std::string(banner) + "\n");
+  auto [reply, err] = sendToCard(address, command);
+  if (err) Err("sendToCard failed: " + err.text() + "\n");
+  Out(reply + "\n");
+}
+
+void Calibrate(const std::string& address) {
+  Out("Start Measure calibration OKg/2Kg...\n");
+  auto [record, err] = startCalibrationProcess(address);
+  if (!err) SaveCalibration(record);
+}
+
+[[noreturn]] void MenuLoop(const std::string& address) {
+  for (;;) {
+    for (std::string_view entry : kMenu) Err(entry);
+    auto [choice, err] = readMenuInput();
+    if (err) {
+      Out("keyboard input error");
+      // Once the input has ended nothing more can be chosen: leave as "Q".
+      if (choice.empty()) Exit();
+    }
+    char letter = choice.size() == 1 ? choice[0] : '\0';
+    switch (letter) {
+      case 'C': Calibrate(address); break;
+      case 'P': CardCommand(address, "TCP State of the Card...", "#PING"); break;
+      case 'M': CardCommand(address, "MAC Address of Card...", "#MAC"); break;
+      case 'R': CardCommand(address, "Card Reboot...", "#RBT"); break;
+      case 'V': CardCommand(address, "Card Soft Version...", "#VER"); break;
+      case 'Q': Exit();
+      default: Out("Bad Choice Input...\n"); break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cardtool
+
+int main(int argc, char** argv) {
+  using cardtool::Out;
+  if (argc != 2) {
+    Out("need start argument, ex : \n");
+    Out(argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    Out(" <Measure/Gpio IP Address>\n");
+    return 1;
+  }
+  cardtool::ConfigureTimeout();
+  cardtool::MenuLoop(argv[1]);
+}
