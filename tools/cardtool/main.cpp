@@ -47,15 +47,17 @@ constexpr std::array<std::string_view, 21> kMenu = {
 };
 
 // Reads the exchange time limit from CARDTOOL_TIMEOUT_MS; anything but a
-// positive whole number of milliseconds keeps the default.
+// positive whole number of milliseconds keeps the default, and a day is the
+// most it takes.
 void ConfigureTimeout() {
   const char* text = ::getenv("CARDTOOL_TIMEOUT_MS");
   if (text == nullptr) return;
   std::string_view s(text);
   long long ms = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), ms);
+  constexpr long long kMaxMs = 24LL * 3600 * 1000;
   if (ec == std::errc() && end == s.data() + s.size() && ms > 0) {
-    SetExchangeTimeout(std::chrono::milliseconds(ms));
+    SetExchangeTimeout(std::chrono::milliseconds(ms < kMaxMs ? ms : kMaxMs));
   }
 }
 
