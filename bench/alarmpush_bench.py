@@ -6,7 +6,8 @@ and with every other alarm already queued, it seeds a scratch database on the
 server, runs one program on it, and drops it; then does the same for the
 other program on an identical fresh copy. It reports wall time, CPU time
 (user + system of the child, threads included) and peak resident memory of
-each child, and prints the goal lines for the largest N. It asserts nothing.
+each child, measured through the small launcher rusage_run.c, and prints the
+goal lines for the largest N. It asserts nothing.
 
     /usr/bin/python3 bench/alarmpush_bench.py [build/tools/alarmpush/alarmpush]
         [--sizes 10000,100000] [--host 127.0.0.1] [--python-only]
@@ -73,18 +74,25 @@ def seed(client, name, n, queued):
                 db.pending_message.insert_many(msgs, ordered=False)
 
 
-def run_child(argv, log_path):
+def build_launcher(tmp):
+    """Compiles rusage_run.c (see there why the programs are not started directly)."""
+    exe = os.path.join(tmp, "rusage_run")
+    subprocess.run(["cc", "-O2", "-o", exe, os.path.join(HERE, "rusage_run.c")], check=True)
+    return exe
+
+
+def run_child(launcher, argv, log_path):
     """Runs argv with stderr to log_path; answers wall s, CPU s, peak MB, status."""
+    report = log_path + ".rusage"
     with open(log_path, "wb") as log:
         t0 = time.perf_counter()
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=log)
-        _, status, usage = os.wait4(proc.pid, 0)
+        subprocess.run([launcher, report] + argv, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=log, check=True)
         wall = time.perf_counter() - t0
-    proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
-    cpu = usage.ru_utime + usage.ru_stime
-    peak_mb = usage.ru_maxrss / 1024.0  # ru_maxrss is in KiB on Linux
-    return wall, cpu, peak_mb, proc.returncode
+    with open(report) as f:
+        code, user, system, peak_kib = f.read().split()
+    os.remove(report)
+    return wall, float(user) + float(system), int(peak_kib) / 1024.0, int(code)
 
 
 def server_cpu_seconds():
@@ -103,14 +111,15 @@ def server_cpu_seconds():
         return None
 
 
-def measure(client, tool, argv_for, name, n, queued, alarmpush, have_program, tmp):
+def measure(client, tool, argv_for, name, n, queued, alarmpush, have_program, tmp,
+            launcher):
     prepare(client, name, alarmpush, have_program and tool == "alarmpush")
     t0 = time.perf_counter()
     seed(client, name, n, queued)
     seed_s = time.perf_counter() - t0
     log_path = os.path.join(tmp, name + ".log")
     s0 = server_cpu_seconds()
-    wall, cpu, peak, code = run_child(argv_for(name), log_path)
+    wall, cpu, peak, code = run_child(launcher, argv_for(name), log_path)
     s1 = server_cpu_seconds()
     db = client[name]
     pending = db.pending_message.count_documents({"type": "alerts"})
@@ -153,6 +162,7 @@ def main():
     HOST = args.host
     sizes = [int(s) for s in args.sizes.split(",") if s]
 
+    args.alarmpush = os.path.abspath(args.alarmpush)
     have_program = os.access(args.alarmpush, os.X_OK)
     tools = ["python"] if args.python_only else ["alarmpush", "python"]
     if "alarmpush" in tools and not have_program:
@@ -169,22 +179,25 @@ def main():
     made = []
     print("server 127.0.0.1:27017; CPU = user + system of the child (threads included);"
           " srv CPU = the database server's CPU during the run, when visible")
-    print(HEADER, flush=True)
     try:
         with tempfile.TemporaryDirectory(prefix="alarmpush_bench") as tmp:
+            launcher = build_launcher(tmp)
+            floor = run_child(launcher, ["/bin/true"], os.path.join(tmp, "floor.log"))[2]
+            print("peak memory floor of a program started this way: %.1f MB" % floor)
+            print(HEADER, flush=True)
             if args.warmup > 0:
                 for tool in tools:
                     name = "%s_warmup_%s" % (prefix, tool)
                     made.append(name)
                     measure(client, tool, argv[tool], name, args.warmup, args.warmup // 2,
-                            args.alarmpush, have_program, tmp)
+                            args.alarmpush, have_program, tmp, launcher)
             for n in sizes:
                 for queued in (0, n // 2):
                     for tool in tools:
                         name = "%s_%d_%d_%s" % (prefix, n, queued, tool)
                         made.append(name)
                         r = measure(client, tool, argv[tool], name, n, queued, args.alarmpush,
-                                    have_program, tmp)
+                                    have_program, tmp, launcher)
                         results.append(r)
                         print(fmt_row(r), flush=True)
     finally:
