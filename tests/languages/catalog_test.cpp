@@ -169,9 +169,13 @@ TEST(Lookup, EveryTextKeepsItsKeysOuterBlanksAndHoldsNoPerCentSign) {
       EXPECT_EQ(StartsWith(text, '~'), StartsWith(key, '~')) << tag << " [" << text << "]";
       EXPECT_EQ(EndsWith(text, '~'), EndsWith(key, '~')) << tag << " [" << text << "]";
       if (tag == "fr_FR") {
-        for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "[" << text << "]";
+        for (char c : text) {
+          EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "[" << text << "]";
+        }
       }
-      if (tag == "en_GB") EXPECT_EQ(text, key);
+      if (tag == "en_GB") {
+        EXPECT_EQ(text, key);
+      }
     }
   }
 }
