@@ -1,22 +1,31 @@
 #include "lib_util/strconv.h"
 
-#include <charconv>
+#include <limits>
 
 namespace lib_util {
 
 std::pair<int64_t, Error> ParseInt(const std::string& text) {
-  std::string_view s = text;
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return {0, Error("parsing \"" + text + "\": invalid syntax")};
+  // Accumulate as a negative number so the minimum value fits.
   int64_t v = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  bool digits_only = !s.empty() && (s[0] != '-' || s.size() > 1) && s[0] != '+';
-  if (ec == std::errc::result_out_of_range && ptr == s.data() + s.size() && digits_only) {
+  bool overflow = false;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return {0, Error("parsing \"" + text + "\": invalid syntax")};
+    int d = c - '0';
+    if (v < (std::numeric_limits<int64_t>::min() + d) / 10) overflow = true;
+    if (!overflow) v = v * 10 - d;
+  }
+  if (overflow || (!negative && v == std::numeric_limits<int64_t>::min())) {
     return {0, Error("parsing \"" + text + "\": value out of range")};
   }
-  if (ec != std::errc() || ptr != s.data() + s.size() || !digits_only) {
-    return {0, Error("parsing \"" + text + "\": invalid syntax")};
-  }
-  return {v, {}};
+  return {negative ? v : -v, {}};
 }
 
 }  // namespace lib_util

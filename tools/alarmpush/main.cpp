@@ -12,7 +12,7 @@
 #include "lib_util/flags/command_line.h"
 #include "lib_util/log/logger.h"
 
-namespace log = lib_util::log;
+namespace lg = lib_util::log;
 
 int main(int argc, char** argv) {
   lib_util::flags::FlagSet flags(argc > 0 ? argv[0] : "alarmpush");
@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
   if (auto status = lib_util::flags::ParseCommandLine(flags, argc, argv, std::cerr)) {
     return *status;
   }
-  if (*verbose) log::SetLevel(log::Level::Debug);
+  if (*verbose) lg::SetLevel(lg::Level::Debug);
 
-  log::Info("Starting Alert Sender - putting all alarms in pending messages");
+  lg::Info("Starting Alert Sender - putting all alarms in pending messages");
   auto persistence = data_save::InitDatabaseMongo(*host, *database);
-  if (!persistence) log::Fatal("Failed to initialize database connection");
+  if (!persistence) lg::Fatal("Failed to initialize database connection");
   alarmpush::processAllAlarms(*persistence);
-  log::Info("Alert sender finished");
+  lg::Info("Alert sender finished");
   return 0;
 }

@@ -41,7 +41,7 @@ lib_util::Error mongoCtx::SaveAlarm(const entities::Alarm& alarm) {
     return encode_err;
   }
   BsonDoc by_code, by_start;
-  by_code.Int64("code", alarm.Code);
+  by_code.Int("code", alarm.Code);
   by_start.Time("start_time", alarm.StartTime);
   BsonDoc filter;
   filter.Array("$and", {&by_code, &by_start});
@@ -84,7 +84,7 @@ AlarmList mongoCtx::ListAlarmsBy(const std::string& fieldToFind, const std::stri
   if (fieldToFind == "code") {
     auto [code, err] = lib_util::ParseInt(ref);
     if (err) return {{}, err};
-    filter.Int64("code", code);
+    filter.Int("code", code);
   } else {
     filter.Text(fieldToFind, ref);
   }

@@ -101,9 +101,8 @@ void mongoCtx::CreateAll() {
   CreateCollection(db, Name(TableName::ALARMS));
   CreateCollection(db, Name(TableName::GAUGELIST));
 
-  for (auto* table : {&mongoCtx::AverageOutputDataUnitTable, &mongoCtx::OutputDataUnitTable,
-                      &mongoCtx::EventsTableMongo}) {
-    if (auto err = CreateIndex((this->*table)(entry), date_index)) {
+  for (TableName t : {TableName::AVERAGE, TableName::INST_DATA, TableName::EVENTS}) {
+    if (auto err = CreateIndex(Table(entry, Name(t)), date_index)) {
       log::Error(err.message());
     }
   }

@@ -17,6 +17,10 @@ BsonDoc& BsonDoc::Int32(std::string_view key, int32_t value) {
   bson_append_int32(&doc_, key.data(), Len(key), value);
   return *this;
 }
+BsonDoc& BsonDoc::Int(std::string_view key, int64_t value) {
+  if (value >= INT32_MIN && value <= INT32_MAX) return Int32(key, static_cast<int32_t>(value));
+  return Int64(key, value);
+}
 BsonDoc& BsonDoc::Bool(std::string_view key, bool value) {
   bson_append_bool(&doc_, key.data(), Len(key), value);
   return *this;

@@ -46,6 +46,8 @@ class BsonDoc {
   BsonDoc& Text(std::string_view key, std::string_view value);
   BsonDoc& Int64(std::string_view key, int64_t value);
   BsonDoc& Int32(std::string_view key, int32_t value);
+  // A whole number as the records store it: int32 when it fits, else int64.
+  BsonDoc& Int(std::string_view key, int64_t value);
   BsonDoc& Bool(std::string_view key, bool value);
   BsonDoc& Null(std::string_view key);
   BsonDoc& Time(std::string_view key, lib_util::Instant value);

@@ -1,0 +1,89 @@
+#include "lib_util/time/instant.h"
+
+#include <gtest/gtest.h>
+
+#include "lib_util/strconv.h"
+#include "lib_util/time/clock.h"
+
+namespace lib_util {
+namespace {
+
+TEST(Instant, ZeroIsYearOneAndMillisecondsAreKept) {
+  Instant zero;
+  EXPECT_TRUE(zero.IsZero());
+  EXPECT_EQ(zero.UnixMillis(), -62135596800000);
+  EXPECT_EQ(zero.RFC3339(), "0001-01-01T00:00:00Z");
+  Instant t = Instant::FromUnixMicros(1709287200123456);
+  EXPECT_EQ(t.TruncatedToMillis().UnixMicros(), 1709287200123000);
+  EXPECT_EQ(Instant::FromUnixMillis(-1).RFC3339(), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(Instant, RFC3339RoundTripsAndRejectsMalformedText) {
+  struct Case {
+    const char* text;
+    const char* canonical;  // nullptr: rejected
+  } cases[] = {
+      {"2024-03-01T10:00:00Z", "2024-03-01T10:00:00Z"},
+      {"2024-03-01T10:00:00.5Z", "2024-03-01T10:00:00.5Z"},
+      {"2024-03-01T10:00:00.123456789Z", "2024-03-01T10:00:00.123456Z"},
+      {"2024-03-01T11:00:00+01:00", "2024-03-01T10:00:00Z"},
+      {"2024-03-01T05:30:00-04:30", "2024-03-01T10:00:00Z"},
+      {"2024-03-01 10:00:00Z", nullptr},
+      {"2024-02-30T10:00:00Z", nullptr},
+      {"2024-03-01T10:00:00", nullptr},
+      {"2024-03-01T10:00:00.Z", nullptr},
+      {"2024-03-01T10:00:00Zjunk", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto parsed = Instant::ParseRFC3339(c.text);
+    if (c.canonical == nullptr) {
+      EXPECT_FALSE(parsed.has_value()) << c.text;
+    } else {
+      ASSERT_TRUE(parsed.has_value()) << c.text;
+      EXPECT_EQ(parsed->RFC3339(), c.canonical);
+    }
+  }
+}
+
+TEST(Clock, ReplacementsAreUsedAndRestored) {
+  Instant fixed = Instant::FromUnixMillis(1000);
+  std::chrono::microseconds slept{0};
+  clock::SetNowForTest([&] { return fixed; });
+  clock::SetSleepForTest([&](std::chrono::microseconds d) { slept += d; });
+  EXPECT_EQ(clock::Now(), fixed);
+  clock::Sleep(std::chrono::hours(1));
+  EXPECT_EQ(slept, std::chrono::hours(1));
+  clock::SetNowForTest(nullptr);
+  clock::SetSleepForTest(nullptr);
+  EXPECT_GT(clock::Now().UnixMillis(), 1700000000000);
+}
+
+TEST(ParseInt, DecimalWithOptionalSignOnly) {
+  struct Case {
+    const char* text;
+    int64_t value;
+    const char* error;
+  } cases[] = {
+      {"103", 103, nullptr},
+      {"-5", -5, nullptr},
+      {"+7", 7, nullptr},
+      {"abc", 0, "parsing \"abc\": invalid syntax"},
+      {"", 0, "parsing \"\": invalid syntax"},
+      {"12x", 0, "parsing \"12x\": invalid syntax"},
+      {" 1", 0, "parsing \" 1\": invalid syntax"},
+      {"+-1", 0, "parsing \"+-1\": invalid syntax"},
+      {"9223372036854775808", 0, "parsing \"9223372036854775808\": value out of range"},
+  };
+  for (const auto& c : cases) {
+    auto [v, err] = ParseInt(c.text);
+    if (c.error) {
+      EXPECT_EQ(err.message(), c.error) << c.text;
+    } else {
+      EXPECT_FALSE(err) << c.text;
+      EXPECT_EQ(v, c.value);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lib_util

@@ -1,0 +1,50 @@
+// Direct access to the test database server (127.0.0.1:27017 unless told
+// otherwise), for seeding and inspecting documents beside the code under test,
+// and a per-test database name so tests never see each other's data.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapters/data_save/mongo/bson_doc.h"
+#include "adapters/data_save/mongo/client.h"
+
+namespace test_support {
+
+using data_save::mongo::BsonDoc;
+
+// A database name unique to this process and call, starting with the hint
+// (e.g. the test's name), at most 60 characters.
+std::string UniqueDbName(std::string_view hint);
+
+class RawMongo {
+ public:
+  explicit RawMongo(const std::string& host = "127.0.0.1");
+
+  std::vector<BsonDoc> Find(const std::string& db, const std::string& coll,
+                            const BsonDoc& filter = BsonDoc()) const;
+  int64_t Count(const std::string& db, const std::string& coll,
+                const BsonDoc& filter = BsonDoc()) const;
+  // Inserts in unordered batches; fails the test on error.
+  void InsertMany(const std::string& db, const std::string& coll,
+                  const std::vector<BsonDoc>& docs) const;
+  void Insert(const std::string& db, const std::string& coll, const BsonDoc& doc) const;
+  std::vector<std::string> CollectionNames(const std::string& db) const;
+  // The index documents of a collection (listIndexes).
+  std::vector<BsonDoc> Indexes(const std::string& db, const std::string& coll) const;
+  void DropDatabase(const std::string& db) const;
+
+ private:
+  std::shared_ptr<data_save::mongo::ClientPool> pool_;
+};
+
+// Reads one key of a document as relaxed JSON text of its value ("" when
+// absent), and the BSON type of a key (BSON_TYPE_EOD when absent).
+std::string ValueJson(const BsonDoc& doc, const char* key);
+bson_type_t TypeOf(const BsonDoc& doc, const char* key);
+// The keys of a document in order.
+std::vector<std::string> Keys(const BsonDoc& doc);
+
+}  // namespace test_support

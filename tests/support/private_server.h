@@ -1,0 +1,34 @@
+// A database server of the test's own on another loopback address (port
+// 27017), which the test may stop and start again: a real `mongod` when one
+// is on PATH, else the Java stand-in of scripts/dev-db (built by its start).
+// Data survives a stop/start (kept in a directory of the test).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test_support {
+
+class PrivateServer {
+ public:
+  PrivateServer(std::string host, std::string data_dir);
+  ~PrivateServer();
+  PrivateServer(const PrivateServer&) = delete;
+  PrivateServer& operator=(const PrivateServer&) = delete;
+
+  // Empty when the server answers a ping; otherwise why it could not start.
+  std::string Start();
+  // Stops it cleanly (SIGTERM, then SIGKILL after 20 s) and waits for it.
+  void Stop();
+  // Why no server can be run here (empty when one can).
+  static std::string Unavailable();
+  const std::string& host() const { return host_; }
+
+ private:
+  std::string host_;
+  std::string data_dir_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace test_support
