@@ -38,7 +38,11 @@ namespace fs = std::filesystem;
 using netifaces::InterfacesReader;
 using netifaces::NetworkAdapter;
 
-constexpr std::size_t kMaxInput = 256 * 1024;
+constexpr std::size_t kMaxInput = 192 * 1024;
+// Mutants kept for further mutation: at most this many, each at most this
+// long (long lines are inserted afresh by the mutator), to bound memory.
+constexpr std::size_t kMaxPool = 1000;
+constexpr std::size_t kMaxPoolInput = 16 * 1024;
 
 // The input being parsed and where to save it should a sanitizer end the process.
 const std::string* g_current = nullptr;
@@ -128,7 +132,7 @@ class Mutator {
 
  private:
   void MutateOnce(std::string& d, const std::vector<std::string>& pool) {
-    switch (Below(9)) {
+    switch (Below(10)) {
       case 0:  // flip a bit
         if (!d.empty()) d[Below(d.size())] ^= static_cast<char>(1u << Below(8));
         break;
@@ -170,6 +174,16 @@ class Mutator {
       case 8:  // cut the tail
         d.resize(Below(d.size() + 1));
         break;
+      case 9: {  // stretch one line to just under, at or just over the limit
+        std::size_t at = Below(d.size() + 1);
+        std::size_t begin = d.rfind('\n', at == 0 ? 0 : at - 1);
+        begin = (begin == std::string::npos || begin >= at) ? 0 : begin + 1;
+        std::size_t end = d.find('\n', begin);
+        if (end == std::string::npos) end = d.size();
+        std::size_t want = InterfacesReader::kMaxLineBytes - 2 + Below(4);
+        if (end - begin < want) d.insert(end, want - (end - begin), OneIn(2) ? ' ' : 'x');
+        break;
+      }
     }
   }
 
@@ -322,8 +336,8 @@ int main(int argc, char** argv) {
     if (!why.empty()) return fail(data, why, done);
     g_current = nullptr;
     // Keep some mutants so that mutations pile up over time.
-    if (m.OneIn(10)) {
-      if (pool.size() < 2000) {
+    if (data.size() <= kMaxPoolInput && m.OneIn(10)) {
+      if (pool.size() < kMaxPool) {
         pool.push_back(std::move(data));
       } else {
         pool[corpusSize + m.Below(pool.size() - corpusSize)] = std::move(data);

@@ -5,28 +5,50 @@
 namespace netifaces {
 namespace {
 
-constexpr std::string_view kSpace = " \t\n\v\f\r";
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view Trim(std::string_view s) {
-  std::size_t b = s.find_first_not_of(kSpace);
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(kSpace);
-  return s.substr(b, e - b + 1);
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
 
-// The trimmed line cut at every single space: two spaces in a row give an
-// empty word between them, and a tab separates nothing.
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::string_view rest = Trim(line);
-  for (;;) {
-    std::size_t sp = rest.find(' ');
-    words.push_back(rest.substr(0, sp));
-    if (sp == std::string_view::npos) break;
-    rest.remove_prefix(sp + 1);
+// The words of a line: the trimmed line cut at every single space, so two
+// spaces in a row give an empty word between them and a tab separates
+// nothing. Words are taken one at a time, so a long line of blanks costs no
+// list of words.
+class Words {
+ public:
+  explicit Words(std::string_view line) : rest_(Trim(line)) {}
+
+  // The next word, or false after the last one.
+  bool Next(std::string_view& word) {
+    if (done_) return false;
+    std::size_t sp = rest_.find(' ');
+    word = rest_.substr(0, sp);
+    if (sp == std::string_view::npos) {
+      done_ = true;
+    } else {
+      rest_.remove_prefix(sp + 1);
+    }
+    return true;
   }
-  return words;
-}
+
+  // The last word of the whole line.
+  static std::string_view Last(std::string_view line) {
+    std::string_view t = Trim(line);
+    std::size_t sp = t.rfind(' ');
+    return sp == std::string_view::npos ? t : t.substr(sp + 1);
+  }
+
+ private:
+  std::string_view rest_;
+  bool done_ = false;
+};
 
 // An option line is indented: its first character is not the first
 // character of the trimmed line.
@@ -43,13 +65,10 @@ struct Option {
 };
 
 Option ReadOption(std::string_view line) {
-  std::vector<std::string_view> words = Words(line);
+  Words words(line);
   Option o;
-  o.key = words[0];
-  if (words.size() > 1) {
-    o.value = words[1];
-    o.hasValue = true;
-  }
+  words.Next(o.key);
+  o.hasValue = words.Next(o.value);
   return o;
 }
 
@@ -150,11 +169,13 @@ void InterfacesReader::readLinesFromFile(std::istream& file) {
 
 void InterfacesReader::parseIface(std::string_view line) {
   if (!line.starts_with("iface")) return;
-  std::vector<std::string_view> words = Words(line);
+  Words words(line);
+  std::string_view word;
   NetworkAdapter a;
-  if (words.size() > 1) a.Name = std::string(words[1]);
-  a.AddrSource = SourceOf(words.back());
-  if (words.size() > 2) a.AddrFamily = FamilyOf(words[2]);
+  words.Next(word);  // "iface..."
+  if (words.Next(word)) a.Name = std::string(word);
+  if (words.Next(word)) a.AddrFamily = FamilyOf(word);
+  a.AddrSource = SourceOf(Words::Last(line));
   adapters.push_back(std::move(a));
   context = static_cast<std::ptrdiff_t>(adapters.size()) - 1;
 }
@@ -197,7 +218,8 @@ void InterfacesReader::parseWifi(std::string_view line) {
 std::pair<bool, std::string> InterfacesReader::readWord(std::string_view line,
                                                         std::string_view word) const {
   if (!line.starts_with(word)) return {false, std::string()};
-  for (std::string_view w : Words(line)) {
+  Words words(line);
+  for (std::string_view w; words.Next(w);) {
     if (w != word) return {true, std::string(w)};
   }
   return {false, std::string()};
