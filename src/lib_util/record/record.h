@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <array>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -98,10 +99,79 @@ inline constexpr bool kSupported =
     std::is_floating_point_v<T> || std::is_same_v<T, Instant> || std::is_enum_v<T> ||
     Record<T> || std::is_same_v<T, Any> || IsList<T>::value || IsVector<T>::value;
 
-// Calls fn(field) for each field of R in order while fn answers true.
+// Calls fn(std::integral_constant<size_t, I>) for each field index of R in
+// order while fn answers true. The field is then a constant expression, so its
+// flags choose code at compile time:
+//   constexpr const auto& f = std::get<decltype(idx)::value>(kFields<R>);
 template <class R, class Fn>
-bool ForEachField(Fn&& fn) {
-  return std::apply([&](const auto&... f) { return (fn(f) && ...); }, kFields<R>);
+constexpr bool ForEachField(Fn&& fn) {
+  constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(kFields<R>)>>;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return (fn(std::integral_constant<std::size_t, I>{}) && ...);
+  }(std::make_index_sequence<n>{});
+}
+
+#define CTL_RECORD_FIELD_AT(R, idx) std::get<decltype(idx)::value>(::lib_util::record::kFields<R>)
+
+template <class T>
+struct ElementOf {
+  using type = T;
+};
+template <class T>
+struct ElementOf<List<T>> {
+  using type = T;
+};
+template <class T, class A>
+struct ElementOf<std::vector<T, A>> {
+  using type = T;
+};
+
+// Keys written at this level of the document (json=false) or JSON object
+// (json=true), inline/flattened records and skipped fields left aside.
+template <class R>
+constexpr bool UniqueKeys(bool json) {
+  constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(kFields<R>)>>;
+  std::array<std::string_view, n> keys{};
+  std::size_t k = 0;
+  ForEachField<R>([&](auto idx) {
+    constexpr const auto& f = CTL_RECORD_FIELD_AT(R, idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if (json) {
+      if (!f.has(flags::kNoJson) && !(Record<M> && f.has(flags::kFlattenJson)))
+        keys[k++] = f.json_key();
+    } else {
+      if (!f.has(flags::kNotStored) && !(Record<M> && f.has(flags::kInlineBson)))
+        keys[k++] = f.bson_key();
+    }
+    return true;
+  });
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (keys[i] == keys[j]) return false;
+    }
+  }
+  return true;
+}
+
+// Compile-time checks of a table (each a static_assert).
+template <class R>
+constexpr bool CheckTable() {
+  ForEachField<R>([](auto idx) {
+    constexpr const auto& f = CTL_RECORD_FIELD_AT(R, idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    static_assert(Record<M> || (!f.has(flags::kInlineBson) && !f.has(flags::kFlattenJson)),
+                  "kInline / kInlineBson / kFlattenJson on a field that is not a record");
+    static_assert(!f.has(flags::kEnumText) || NamedEnum<typename ElementOf<M>::type>,
+                  "kEnumText on a field that is not an enum with EnumNames");
+    static_assert(f.has(flags::kNotStored) || kSupported<M>,
+                  "stored field of a type the record engine does not encode");
+    static_assert(f.has(flags::kNoJson) || kSupported<M>,
+                  "JSON field of a type the record engine does not encode");
+    return true;
+  });
+  static_assert(UniqueKeys<R>(false), "two fields of the record share a BSON key");
+  static_assert(UniqueKeys<R>(true), "two fields of the record share a JSON key");
+  return true;
 }
 
 template <class E>
@@ -207,21 +277,23 @@ Fail AppendValue(bson_t* b, std::string_view key, const T& v, unsigned fl) {
 template <class R>
 Fail WriteFields(const R& rec, bson_t* b) {
   Fail out;
-  ForEachField<R>([&](const auto& f) {
-    using M = typename std::decay_t<decltype(f)>::Member;
-    if (f.flags & flags::kNotStored) return true;
-    const M& v = rec.*(f.member);
-    if constexpr (Record<M>) {
-      if (f.flags & flags::kInlineBson) {
-        out = WriteFields(v, b);
-        return !out;
-      }
+  ForEachField<R>([&](auto idx) {
+    constexpr const auto& f = CTL_RECORD_FIELD_AT(R, idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (f.has(flags::kNotStored)) {
+      return true;
+    } else if constexpr (Record<M> && f.has(flags::kInlineBson)) {
+      out = WriteFields(rec.*(f.member), b);
+      return !out;
     } else {
-      if ((f.flags & flags::kOmitBsonEmpty) && IsEmpty(v)) return true;
+      const M& v = rec.*(f.member);
+      if constexpr (!Record<M> && f.has(flags::kOmitBsonEmpty)) {
+        if (IsEmpty(v)) return true;
+      }
+      out = AppendValue(b, f.bson_key(), v, f.flags);
+      if (out && out->path.empty()) out->path = std::string(f.bson_key());
+      return !out;
     }
-    out = AppendValue(b, f.bson_key(), v, f.flags);
-    if (out && out->path.empty()) out->path = std::string(f.bson_key());
-    return !out;
   });
   return out;
 }
@@ -316,20 +388,20 @@ Fail ReadValue(const bson_iter_t* it, T& v, unsigned fl) {
 template <class R>
 bool ReadKey(R& rec, std::string_view key, const bson_iter_t* it, Fail& fail) {
   bool taken = false;
-  ForEachField<R>([&](const auto& f) {
-    using M = typename std::decay_t<decltype(f)>::Member;
-    if (f.flags & flags::kNotStored) return true;
-    M& v = rec.*(f.member);
-    if constexpr (Record<M>) {
-      if (f.flags & flags::kInlineBson) {
-        taken = ReadKey(v, key, it, fail);
-        return !taken;
-      }
+  ForEachField<R>([&](auto idx) {
+    constexpr const auto& f = CTL_RECORD_FIELD_AT(R, idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (f.has(flags::kNotStored)) {
+      return true;
+    } else if constexpr (Record<M> && f.has(flags::kInlineBson)) {
+      taken = ReadKey(rec.*(f.member), key, it, fail);
+      return !taken;
+    } else {
+      if (f.bson_key() != key) return true;
+      taken = true;
+      fail = Under(key, ReadValue(it, rec.*(f.member), f.flags));
+      return false;
     }
-    if (f.bson_key() != key) return true;
-    taken = true;
-    fail = Under(key, ReadValue(it, v, f.flags));
-    return false;
   });
   return taken;
 }
@@ -394,20 +466,22 @@ nlohmann::ordered_json JsonValue(const T& v, unsigned fl) {
 
 template <class R>
 void JsonFields(const R& rec, nlohmann::ordered_json& obj) {
-  ForEachField<R>([&](const auto& f) {
-    using M = typename std::decay_t<decltype(f)>::Member;
-    if (f.flags & flags::kNoJson) return true;
-    const M& v = rec.*(f.member);
-    if constexpr (Record<M>) {
-      if (f.flags & flags::kFlattenJson) {
-        JsonFields(v, obj);
-        return true;
+  ForEachField<R>([&](auto idx) {
+    constexpr const auto& f = CTL_RECORD_FIELD_AT(R, idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (f.has(flags::kNoJson)) {
+      return true;
+    } else if constexpr (Record<M> && f.has(flags::kFlattenJson)) {
+      JsonFields(rec.*(f.member), obj);
+      return true;
+    } else {
+      const M& v = rec.*(f.member);
+      if constexpr (!Record<M> && !std::is_same_v<M, Instant> && f.has(flags::kOmitJsonEmpty)) {
+        if (IsEmpty(v)) return true;
       }
-    } else if constexpr (!std::is_same_v<M, Instant>) {
-      if ((f.flags & flags::kOmitJsonEmpty) && IsEmpty(v)) return true;
+      obj[std::string(f.json_key())] = JsonValue(v, f.flags);
+      return true;
     }
-    obj[std::string(f.json_key())] = JsonValue(v, f.flags);
-    return true;
   });
 }
 
@@ -536,22 +610,18 @@ Fail JsonRead(const J& j, T& v, unsigned fl) {
 template <class J, class R>
 Fail JsonReadFields(const J& obj, R& rec) {
   Fail first;
-  ForEachField<R>([&](const auto& f) {
-    using M = typename std::decay_t<decltype(f)>::Member;
-    if (f.flags & flags::kNoJson) return true;
-    M& v = rec.*(f.member);
+  ForEachField<R>([&](auto idx) {
+    constexpr const auto& f = CTL_RECORD_FIELD_AT(R, idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
     Fail fail;
-    bool flat = false;
-    if constexpr (Record<M>) {
-      if (f.flags & flags::kFlattenJson) {
-        flat = true;
-        fail = JsonReadFields(obj, v);
-      }
-    }
-    if (!flat) {
+    if constexpr (f.has(flags::kNoJson)) {
+      return true;
+    } else if constexpr (Record<M> && f.has(flags::kFlattenJson)) {
+      fail = JsonReadFields(obj, rec.*(f.member));
+    } else {
       auto it = obj.find(std::string(f.json_key()));
       if (it == obj.end()) return true;
-      fail = Under(f.json_key(), JsonRead(*it, v, f.flags));
+      fail = Under(f.json_key(), JsonRead(*it, rec.*(f.member), f.flags));
     }
     if (fail && !first) first = std::move(fail);
     return true;
@@ -562,6 +632,7 @@ Fail JsonReadFields(const J& obj, R& rec) {
 template <class J, class R>
 Error FromJsonImpl(const J& j, R& rec) {
   static_assert(Record<R>, "FromJson needs a record with a field table");
+  static_assert(CheckTable<R>());
   rec = R{};
   if (!j.is_object()) {
     if (j.is_null()) return {};
@@ -577,8 +648,9 @@ Error FromJsonImpl(const J& j, R& rec) {
 
 template <class T>
 void AppendValueText(std::string& out, const T& v, unsigned fl, bool plus) {
-  static_assert(kSupported<T>, "type not supported by the record engine");
-  if constexpr (std::is_same_v<T, std::string>) {
+  if constexpr (!kSupported<T>) {
+    out += lib_util::log::ValueText(v, plus);  // a field kept out of documents and JSON
+  } else if constexpr (std::is_same_v<T, std::string>) {
     out += v;
   } else if constexpr (std::is_same_v<T, bool>) {
     out += v ? "true" : "false";
@@ -622,6 +694,7 @@ void AppendValueText(std::string& out, const T& v, unsigned fl, bool plus) {
 template <class R>
 Error ToBson(const R& rec, bson_t* out) {
   static_assert(Record<R>, "ToBson needs a record with a field table");
+  static_assert(detail::CheckTable<R>());
   if (detail::Fail f = detail::WriteFields(rec, out)) {
     return Error("error encoding key " + f->path + ": " + f->reason);
   }
@@ -631,6 +704,7 @@ Error ToBson(const R& rec, bson_t* out) {
 template <class R>
 Error FromBson(const bson_t* doc, R& rec) {
   static_assert(Record<R>, "FromBson needs a record with a field table");
+  static_assert(detail::CheckTable<R>());
   rec = R{};
   bson_iter_t it;
   if (!bson_iter_init(&it, doc)) return Error("cannot read a malformed document");
@@ -644,6 +718,7 @@ Error FromBson(const bson_t* doc, R& rec) {
 template <class R>
 nlohmann::ordered_json ToJson(const R& rec) {
   static_assert(Record<R>, "ToJson needs a record with a field table");
+  static_assert(detail::CheckTable<R>());
   nlohmann::ordered_json obj = nlohmann::ordered_json::object();
   detail::JsonFields(rec, obj);
   return obj;
@@ -661,9 +736,11 @@ Error FromJson(const nlohmann::ordered_json& j, R& rec) {
 template <class R>
 std::string ToText(const R& rec, bool plus) {
   static_assert(Record<R>, "ToText needs a record with a field table");
+  static_assert(detail::CheckTable<R>());
   std::string out = "{";
   bool first = true;
-  detail::ForEachField<R>([&](const auto& f) {
+  detail::ForEachField<R>([&](auto idx) {
+    constexpr const auto& f = CTL_RECORD_FIELD_AT(R, idx);
     if (!first) out += ' ';
     first = false;
     if (plus) {
