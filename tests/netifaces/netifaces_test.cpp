@@ -138,7 +138,7 @@ std::vector<ReaderCase> ReaderCases() {
   };
 }
 
-TEST(Parse, ReadsTheInterfacesFile) {
+TEST(NetifacesParse, ReadsTheInterfacesFile) {
   for (const ReaderCase& c : ReaderCases()) {
     SCOPED_TRACE(c.name);
     std::optional<TempFile> temp;
@@ -158,19 +158,19 @@ TEST(Parse, ReadsTheInterfacesFile) {
   }
 }
 
-TEST(Parse, DefaultPathAndUnknownSettings) {
+TEST(NetifacesParse, DefaultPathAndUnknownSettings) {
   EXPECT_EQ(netifaces::Parse().InterfacesPath, "/etc/network/interfaces");
   EXPECT_EQ(netifaces::Parse({{"other", "x"}}).InterfacesPath, "/etc/network/interfaces");
 }
 
-TEST(Parse, ReadsTheFileAfreshOnEachCall) {
+TEST(NetifacesParse, ReadsTheFileAfreshOnEachCall) {
   TempFile f("iface eth0 inet dhcp\n");
   ASSERT_EQ(netifaces::Parse({{"path", f.path()}}).Adapters.size(), 1u);
   std::ofstream(f.path(), std::ios::app) << "iface eth1 inet static\n";
   ASSERT_EQ(netifaces::Parse({{"path", f.path()}}).Adapters.size(), 2u);
 }
 
-TEST(InterfacesReader, ReusedReaderStartsAfresh) {
+TEST(NetifacesReader, ReusedReaderStartsAfresh) {
   netifaces::InterfacesReader r;
   r.filePath = kFixtures + "auto_lines";
   EXPECT_EQ(r.ParseInterfaces().size(), 6u);
@@ -185,7 +185,7 @@ TEST(InterfacesReader, ReusedReaderStartsAfresh) {
   EXPECT_EQ(r.context, -1);
 }
 
-TEST(InterfacesReader, ReadWord) {
+TEST(NetifacesReader, ReadWord) {
   struct Case {
     std::string line, word;
     bool found;
@@ -208,7 +208,7 @@ TEST(InterfacesReader, ReadWord) {
   }
 }
 
-TEST(NetworkAdapter, ValidateIP) {
+TEST(NetifacesAdapter, ValidateIP) {
   struct Case {
     std::string text;
     std::string want;  // canonical form, or "" for "invalid IP address"
@@ -241,7 +241,7 @@ TEST(NetworkAdapter, ValidateIP) {
 }
 
 // Every word the rules table allows is one the reader takes, and no other.
-TEST(ValueValidators, AgreeWithTheReader) {
+TEST(NetifacesValidators, AgreeWithTheReader) {
   auto stanza = [](const std::string& line) {
     netifaces::InterfacesReader r;
     r.parseIface(line);
@@ -260,7 +260,7 @@ TEST(ValueValidators, AgreeWithTheReader) {
   }
 }
 
-TEST(NetworkAdapter, LogTextMasksTheKey) {
+TEST(NetifacesAdapter, LogTextMasksTheKey) {
   NetworkAdapter a;
   a.Name = "wlan0";
   a.Auto = true;
@@ -280,7 +280,7 @@ TEST(NetworkAdapter, LogTextMasksTheKey) {
 }
 
 // The reader logs nothing, and an adapter logged in any form never shows its key.
-TEST(Secrets, NoLogLineHoldsTheWpaPsk) {
+TEST(NetifacesSecrets, NoLogLineHoldsTheWpaPsk) {
   lib_util::log::CaptureSink sink;
   netifaces::InterfaceSet set = netifaces::Parse({{"path", kFixtures + "four_adapters"}});
   ASSERT_EQ(set.Adapters.size(), 4u);
