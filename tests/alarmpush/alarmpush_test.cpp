@@ -235,7 +235,7 @@ TEST(AlarmpushProcess, ServerStoppedMidPassThenSecondRunCompletes) {
   });
   {
     RawMongo watcher(host);
-    for (int i = 0; i < 2400 && watcher.Count(db, "pending_message") < 2000; ++i) {
+    for (int i = 0; i < 2400 && watcher.Count(db, "pending_message") < 1000; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
   }

@@ -241,3 +241,64 @@ TEST_F(PendingStoreTest, DeleteNeedsIdAndTypeAndAlwaysLogsThreeWarnings) {
 
 }  // namespace
 }  // namespace data_save
+
+namespace data_save {
+namespace {
+
+class BatchSaveTest : public StoreTest {};
+
+// Grouped saves answer exactly what single saves would, message by message.
+TEST_F(BatchSaveTest, EachMessageKeepsItsOwnResultAcrossBatches) {
+  // A second unique index makes one message of the group fail on the server.
+  auto entry = static_cast<mongoCtx&>(*ctx).Client();
+  {
+    BsonDoc key, spec, cmd;
+    key.Int32("time_stamp", 1);
+    spec.Doc("key", key).Text("name", "time_stamp_1").Bool("unique", true);
+    cmd.Text("createIndexes", "pending_message").Array("indexes", {&spec});
+    bson_error_t e;
+    auto coll = entry.GetCollection(db, "pending_message");
+    ASSERT_TRUE(mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr,
+                                                          nullptr, &e)) << e.message;
+  }
+  std::vector<PendingMessage> msgs;
+  for (int i = 0; i < 2500; ++i) {
+    msgs.push_back(Message("m" + std::to_string(i), "alerts", kStart + std::chrono::seconds(i)));
+  }
+  msgs[10] = Message("", "alerts", kStart - std::chrono::hours(1));
+  msgs[1500] = Message("clash", "alerts", kStart);                           // same time as m0
+  msgs[2000] = Message("m5", "events", kStart - std::chrono::hours(2));      // m5 again
+  CaptureSink sink;
+  auto errors = ctx->SavePendingMessages(msgs);
+  ASSERT_EQ(errors.size(), msgs.size());
+  for (size_t i = 0; i < msgs.size(); ++i) {
+    if (i == 10) {
+      EXPECT_EQ(errors[i].message(), "trying to save an empty pending message");
+    } else if (i == 1500) {
+      EXPECT_TRUE(mongo::IsDuplicateKey(errors[i])) << errors[i].message();
+    } else {
+      EXPECT_FALSE(errors[i]) << i << ": " << errors[i].message();
+    }
+  }
+  EXPECT_EQ(raw.Count(db, "pending_message"), 2500 - 3);
+  auto m5 = raw.Find(db, "pending_message", BsonDoc().Text("id", "m5"));
+  ASSERT_EQ(m5.size(), 1u);
+  EXPECT_EQ(ValueJson(m5[0], "type"), "\"events\"") << "the later save of one id wins";
+  EXPECT_EQ(sink.Messages(Level::Debug).size(), 2 * msgs.size() - 1)
+      << "one line before and one result line after each save (none after a refusal)";
+}
+
+TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
+  auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
+                                               std::chrono::milliseconds(200));
+  ASSERT_FALSE(err);
+  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  std::vector<PendingMessage> msgs;
+  for (int i = 0; i < 2500; ++i) msgs.push_back(Message("m" + std::to_string(i), "alerts"));
+  auto errors = ctx.SavePendingMessages(msgs);
+  ASSERT_EQ(errors.size(), msgs.size());
+  for (const auto& e : errors) EXPECT_TRUE(mongo::IsUnreachable(e)) << e.message();
+}
+
+}  // namespace
+}  // namespace data_save

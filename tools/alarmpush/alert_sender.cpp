@@ -36,7 +36,29 @@ void processAllAlarms(interfaces::Persistence& persistence) {
   for (const auto& m : pending) known.insert(m.Id);
   pending.clear();
 
+  // Saves go to the store in groups (one request per group); each alarm
+  // keeps its own result and log line, in list order.
+  constexpr size_t kGroup = 1000;
+  std::vector<const entities::Alarm*> group;
+  std::vector<entities::PendingMessage> messages;
   lib_util::Error unreachable;
+  auto flush = [&] {
+    std::vector<lib_util::Error> errors =
+        unreachable ? std::vector<lib_util::Error>(messages.size(), unreachable)
+                    : persistence.SavePendingMessages(messages);
+    for (size_t i = 0; i < group.size(); ++i) {
+      const std::string& key = group[i]->EvtSourceId;
+      if (errors[i]) {
+        log::Error("Failed to save pending message for alarm", key, ":", errors[i]);
+        if (data_save::mongo::IsUnreachable(errors[i])) unreachable = errors[i];
+        continue;
+      }
+      log::Info("Created pending message for alarm", key, "with code", group[i]->Code);
+    }
+    group.clear();
+    messages.clear();
+  };
+
   for (const auto& alarm : alarms) {
     const std::string& key = alarm.EvtSourceId;
     if (known.count(key) > 0) {
@@ -48,14 +70,11 @@ void processAllAlarms(interfaces::Persistence& persistence) {
     message.Type = persistence.GetAlarmsTableMongoName();
     message.TimeStamp = lib_util::clock::Now();
     message.DoNotRetry = false;
-    lib_util::Error save_err = unreachable ? unreachable : persistence.SavePendingMessage(message);
-    if (save_err) {
-      log::Error("Failed to save pending message for alarm", key, ":", save_err);
-      if (data_save::mongo::IsUnreachable(save_err)) unreachable = save_err;
-      continue;
-    }
-    log::Info("Created pending message for alarm", key, "with code", alarm.Code);
+    group.push_back(&alarm);
+    messages.push_back(std::move(message));
+    if (group.size() == kGroup) flush();
   }
+  if (!group.empty()) flush();
 }
 
 }  // namespace alarmpush

@@ -8,10 +8,12 @@ namespace alarmpush {
 
 // Lists the alarms and the (at most 10 000) unflagged "alerts" pending
 // messages, then saves a new pending message for each alarm whose
-// EvtSourceId is not among them. Failures are logged; a failed save affects
-// only its alarm. Once a save fails because the server cannot be reached, the
-// remaining saves fail at once with that error instead of each waiting for
-// the server-selection time-out.
+// EvtSourceId is not among them. The saves are sent in groups of 1000 through
+// SavePendingMessages; each alarm keeps its own result and log line, in list
+// order. Failures are logged; a failed save affects only its alarm. Once a
+// save fails because the server cannot be reached, the remaining saves fail at
+// once with that error instead of each waiting for the server-selection
+// time-out.
 void processAllAlarms(interfaces::Persistence& persistence);
 
 }  // namespace alarmpush

@@ -71,6 +71,9 @@ class mongoCtx : public apis::GlobalPersistence {
 
   // Pending messages and alarms.
   Error SavePendingMessage(const entities::PendingMessage& pMessage) override;
+  // Ordered bulk replace-one upserts of up to 1000 messages per request.
+  std::vector<Error> SavePendingMessages(
+      const std::vector<entities::PendingMessage>& messages) override;
   std::tuple<std::vector<entities::PendingMessage>, int64_t, Error> ListPendingMessage(
       const std::string& typeMessage) override;
   Error DeletePendingMessage(const std::string& id, const std::string& typeMessage) override;

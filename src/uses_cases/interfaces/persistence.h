@@ -38,6 +38,18 @@ class Persistence : public GeneralPersistence {
   // inserts it. An empty Id is refused with "trying to save an empty pending
   // message" and nothing is written; otherwise the server's error, if any.
   virtual Error SavePendingMessage(const entities::PendingMessage& pMessage) = 0;
+  // Saves the messages in order, each exactly as SavePendingMessage would
+  // (same refusals, log lines and errors; two messages with one Id end with
+  // the second), answering one error per message. An implementation may send
+  // them in batches; a failing message affects only itself, except that once
+  // the server is unreachable the rest fail at once with that error.
+  virtual std::vector<Error> SavePendingMessages(
+      const std::vector<entities::PendingMessage>& messages) {
+    std::vector<Error> errors;
+    errors.reserve(messages.size());
+    for (const auto& m : messages) errors.push_back(SavePendingMessage(m));
+    return errors;
+  }
   // At most 10 000 messages of the type not flagged do-not-retry, the count of
   // all messages of the type (flagged included; 0 if the count fails), and the
   // find's or the reading's error. Never ends the process.

@@ -123,9 +123,20 @@ lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
   return {};
 }
 
+namespace {
+// The options of a find, with the batch size bounded: the server's default
+// batches of up to 16 MB would otherwise be held whole while they are read.
+BsonDoc FindOpts(const BsonDoc* opts) {
+  BsonDoc out = opts ? BsonDoc(opts->view()) : BsonDoc();
+  bson_iter_t it;
+  if (!bson_iter_init_find(&it, out.view(), "batchSize")) out.Int32("batchSize", 1000);
+  return out;
+}
+}  // namespace
+
 FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts)
-    : cursor_(mongoc_collection_find_with_opts(c.get(), filter.view(),
-                                               opts ? opts->view() : nullptr, nullptr)) {
+    : cursor_(mongoc_collection_find_with_opts(c.get(), filter.view(), FindOpts(opts).view(),
+                                               nullptr)) {
   first_ = cursor_.Next();
   if (!first_) find_error_ = cursor_.Err();
 }
