@@ -1,9 +1,11 @@
 // The interfaces file reader over small fixture files, the log text of an
 // adapter, and the absence of any Wi-Fi key from the logs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
