@@ -89,6 +89,15 @@ class mongoCtx : public apis::GlobalPersistence {
       const std::string& target_id) override;
   Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
 
+  // --- events, advices, controller, tokens, devices (begin) ---
+  // --- events, advices, controller, tokens, devices (end) ---
+
+  // --- units, gauges, measurements, available dates (begin) ---
+  // --- units, gauges, measurements, available dates (end) ---
+
+  // --- configuration export and import (begin) ---
+  // --- configuration export and import (end) ---
+
   // A client of the pool, for the requests of one operation.
   mongo::Entry Client() const { return client->Acquire(); }
   // The name of a collection.

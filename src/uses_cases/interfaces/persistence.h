@@ -85,6 +85,15 @@ class Persistence : public GeneralPersistence {
       const std::string& target_id) = 0;
   // Deletes the unit's alarms that start strictly after dateTime.
   virtual Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) = 0;
+
+  // --- events, advices, controller, tokens, devices (begin) ---
+  // --- events, advices, controller, tokens, devices (end) ---
+
+  // --- units, gauges, measurements, available dates (begin) ---
+  // --- units, gauges, measurements, available dates (end) ---
+
+  // --- configuration export and import (begin) ---
+  // --- configuration export and import (end) ---
 };
 
 }  // namespace interfaces
