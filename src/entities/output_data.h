@@ -41,8 +41,10 @@ CTL_RECORD(Phase,
            CTL_FIELD(Frequency, "frequency", "frequency"),
            CTL_FIELD(PowerFactor, "power_factor", "power_factor"),
            CTL_FIELD(EnergyActive, "energy_active", "energy_active"),
-           CTL_FIELD(EnergyReactivePositive, "energy_reactive_positive", "energy_reactive_positive"),
-           CTL_FIELD(EnergyReactiveNegative, "energy_reactive_negative", "energy_reactive_negative"));
+           CTL_FIELD(EnergyReactivePositive, "energy_reactive_positive",
+                     "energy_reactive_positive"),
+           CTL_FIELD(EnergyReactiveNegative, "energy_reactive_negative",
+                     "energy_reactive_negative"));
 
 // The energy reading of one engine.
 struct EnergyMeasure {
