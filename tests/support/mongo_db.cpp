@@ -115,12 +115,7 @@ void RawMongo::DropDatabase(const std::string& db) const {
 std::string ValueJson(const BsonDoc& doc, const char* key) {
   bson_iter_t it;
   if (!bson_iter_init_find(&it, doc.view(), key)) return "";
-  BsonDoc wrap;
-  bson_append_iter(wrap.get(), "v", 1, &it);
-  std::string json = wrap.Json();  // { "v" : <value> }
-  auto colon = json.find(" : ");
-  auto end = json.rfind(" }");
-  return json.substr(colon + 3, end - colon - 3);
+  return data_save::mongo::ValueJson(&it);
 }
 
 bson_type_t TypeOf(const BsonDoc& doc, const char* key) {

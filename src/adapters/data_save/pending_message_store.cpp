@@ -83,11 +83,7 @@ std::map<int64_t, std::string> Upserted(const BsonDoc& reply) {
     while (bson_iter_next(&item)) {
       std::string key = bson_iter_key(&item);
       if (key == "index") index = bson_iter_as_int64(&item);
-      if (key == "_id") {
-        BsonDoc wrap;
-        bson_append_iter(wrap.get(), "v", 1, &item);
-        id = wrap.Json();
-      }
+      if (key == "_id") id = mongo::ValueJson(&item);
     }
     out[index] = id;
   }

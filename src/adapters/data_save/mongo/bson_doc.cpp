@@ -57,4 +57,14 @@ std::string BsonDoc::Json() const {
   return out;
 }
 
+std::string ValueJson(const bson_iter_t* it) {
+  BsonDoc wrap;
+  bson_append_iter(wrap.get(), "v", 1, it);
+  std::string json = wrap.Json();  // { "v" : <value> }
+  auto colon = json.find(" : ");
+  auto end = json.rfind(" }");
+  if (colon == std::string::npos || end == std::string::npos || end < colon + 3) return "";
+  return json.substr(colon + 3, end - colon - 3);
+}
+
 }  // namespace data_save::mongo

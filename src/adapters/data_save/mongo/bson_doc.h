@@ -62,4 +62,8 @@ class BsonDoc {
   bson_t doc_;
 };
 
+// Relaxed Extended JSON of the value an iterator stands on ("\"x\"", "12",
+// "{ \"$oid\" : \"...\" }").
+std::string ValueJson(const bson_iter_t* it);
+
 }  // namespace data_save::mongo

@@ -13,22 +13,16 @@ int64_t IntOf(const bson_t* doc, const char* key) {
   return 0;
 }
 
+// Named-error code of ErrNoDocuments (ElementDoesNotExists has 1).
+constexpr int kNoDocumentsCode = 2;
+
 UpdateResult UpdateResultOf(const BsonDoc& reply) {
   UpdateResult r;
   r.MatchedCount = IntOf(reply.view(), "matchedCount");
   r.ModifiedCount = IntOf(reply.view(), "modifiedCount");
   r.UpsertedCount = IntOf(reply.view(), "upsertedCount");
   bson_iter_t it;
-  if (bson_iter_init_find(&it, reply.view(), "upsertedId")) {
-    BsonDoc wrap;
-    bson_append_iter(wrap.get(), "id", 2, &it);
-    std::string json = wrap.Json();  // { "id" : ... }
-    auto colon = json.find(':');
-    auto end = json.rfind('}');
-    if (colon != std::string::npos && end != std::string::npos && end > colon) {
-      r.UpsertedID = json.substr(colon + 2, end - colon - 3);
-    }
-  }
+  if (bson_iter_init_find(&it, reply.view(), "upsertedId")) r.UpsertedID = ValueJson(&it);
   return r;
 }
 
@@ -121,6 +115,42 @@ lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
     return ToError(err);
   }
   return {};
+}
+
+std::string LogText(const InsertResult& r, bool /*plus*/) {
+  return "&{" + (r.InsertedID.empty() ? std::string("<nil>") : r.InsertedID) + "}";
+}
+
+std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, const BsonDoc& doc) {
+  bson_iter_t it;
+  if (bson_iter_init_find(&it, doc.view(), "_id")) {
+    InsertResult r{ValueJson(&it)};
+    if (auto err = InsertOne(c, doc)) return {InsertResult{}, err};
+    return {r, {}};
+  }
+  BsonDoc with_id;
+  bson_oid_t oid;
+  bson_oid_init(&oid, nullptr);
+  BSON_APPEND_OID(with_id.get(), "_id", &oid);
+  bson_concat(with_id.get(), doc.view());
+  bson_iter_init_find(&it, with_id.view(), "_id");
+  InsertResult r{ValueJson(&it)};
+  if (auto err = InsertOne(c, with_id)) return {InsertResult{}, err};
+  return {r, {}};
+}
+
+lib_util::Error ErrNoDocuments() {
+  return lib_util::Error("no documents in result", lib_util::Error::kNamed, kNoDocumentsCode);
+}
+
+std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter) {
+  BsonDoc opts;
+  opts.Int64("limit", 1).Bool("singleBatch", true);
+  Cursor cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), opts.view(), nullptr));
+  const bson_t* first = cursor.Next();
+  if (first != nullptr) return {BsonDoc(first), {}};
+  if (auto err = cursor.Err()) return {BsonDoc(), err};
+  return {BsonDoc(), ErrNoDocuments()};
 }
 
 namespace {

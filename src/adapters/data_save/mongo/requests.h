@@ -42,6 +42,33 @@ std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const B
 std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter);
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc);
 
+// Result of an insert: written "&{id}", the relaxed JSON of the new "_id".
+struct InsertResult {
+  std::string InsertedID;
+};
+std::string LogText(const InsertResult& r, bool plus);
+// insertOne that also answers the document's "_id": the one it carries, or a
+// new ObjectId put in front of its keys (what the server would add).
+std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, const BsonDoc& doc);
+
+// The error of a findOne that matched no document: "no documents in result".
+// One value, compare with ==.
+lib_util::Error ErrNoDocuments();
+
+// findOne: the first document the server returns for the filter (no sort).
+// Answers ErrNoDocuments() when nothing matches, or the request's error.
+std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter);
+
+// findOne read into a record (strict): the no-document error leaves `rec` as
+// it is; a document that does not read keeps the fields read before the
+// failing key and answers the reading's error.
+template <class R>
+lib_util::Error FindOneInto(const Collection& c, const BsonDoc& filter, R& rec) {
+  auto [doc, err] = FindOne(c, filter);
+  if (err) return err;
+  return lib_util::record::FromBson(doc.view(), rec);
+}
+
 // A find whose first answer has been received: `find_error` is the failure of
 // the request itself (no document came back), later failures show on reading.
 class FindCursor {
@@ -62,6 +89,15 @@ class FindCursor {
       out.push_back(std::move(rec));
     }
     return {std::move(out), cursor_.Err()};
+  }
+
+  // Calls `f(const bson_t*)` on every remaining document, in cursor order;
+  // answers the find's or the cursor's error (empty when every document came).
+  template <class F>
+  lib_util::Error ForEach(F&& f) {
+    if (find_error_) return find_error_;
+    for (const bson_t* doc = first_; doc != nullptr; doc = cursor_.Next()) f(doc);
+    return cursor_.Err();
   }
 
  private:
