@@ -148,7 +148,7 @@ std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& 
   opts.Int64("limit", 1).Bool("singleBatch", true);
   Cursor cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), opts.view(), nullptr));
   const bson_t* first = cursor.Next();
-  if (first != nullptr) return {BsonDoc(first), {}};
+  if (first != nullptr) return {BsonDoc(first), lib_util::Error()};
   if (auto err = cursor.Err()) return {BsonDoc(), err};
   return {BsonDoc(), ErrNoDocuments()};
 }
@@ -169,6 +169,16 @@ FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc
                                                nullptr)) {
   first_ = cursor_.Next();
   if (!first_) find_error_ = cursor_.Err();
+}
+
+FindCursor::FindCursor(Cursor cursor) : cursor_(std::move(cursor)) {
+  first_ = cursor_.Next();
+  if (!first_) find_error_ = cursor_.Err();
+}
+
+FindCursor FindCursor::Aggregate(const Collection& c, const BsonDoc& pipeline) {
+  return FindCursor(Cursor(
+      mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(), nullptr, nullptr)));
 }
 
 }  // namespace data_save::mongo

@@ -74,6 +74,9 @@ lib_util::Error FindOneInto(const Collection& c, const BsonDoc& filter, R& rec) 
 class FindCursor {
  public:
   FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts);
+  // The same for an aggregation: `pipeline` is {"pipeline": [stage, ...]};
+  // find_error() is then the failure of the aggregate request.
+  static FindCursor Aggregate(const Collection& c, const BsonDoc& pipeline);
   const lib_util::Error& find_error() const { return find_error_; }
 
   // Reads every remaining document into records. Stops at the first document
@@ -101,6 +104,7 @@ class FindCursor {
   }
 
  private:
+  explicit FindCursor(Cursor cursor);
   Cursor cursor_;
   const bson_t* first_ = nullptr;
   lib_util::Error find_error_;
