@@ -90,6 +90,42 @@ class mongoCtx : public apis::GlobalPersistence {
   Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
 
   // --- events, advices, controller, tokens, devices (begin) ---
+  Error SaveEvent(const entities::Event& event) override;
+  std::pair<std::vector<entities::Event>, Error> ListEventsBy(const std::string& fieldToFind,
+                                                              const std::string& ref) override;
+  std::pair<std::vector<entities::Event>, Error> ListEvents() override;
+  std::pair<std::vector<entities::Event>, Error> GetEventsByUnit(const std::string& unitId,
+                                                                 int64_t forDays,
+                                                                 int64_t eventCode) override;
+  std::pair<entities::Event, Error> GetEventById(const std::string& id) override;
+  Error DeleteEventsData(const std::string& unitId) override;
+  Error DeleteEventsDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
+  Error SaveAdvice(const entities::Advice& advice) override;
+  Error DeleteAdvice(const std::string& adviceId) override;
+  std::pair<std::vector<entities::Advice>, Error> ListAdvices() override;
+
+  std::pair<entities::ControllerConfig, Error> GetController() override;
+  Error SaveController(const entities::ControllerConfig& controller) override;
+  std::pair<entities::ListOfBlackListedTokens, Error> GetListBlackListedTokens() override;
+  Error SetListBlackListedTokens(const entities::ListOfBlackListedTokens& list) override;
+  std::pair<lib_util::hardware::LocalStorage, Error> GetLocalStorage() override;
+  Error SaveLocalStorage(const lib_util::hardware::LocalStorage& localStorage) override;
+
+  std::pair<entities::IDevice, Error> FindDeviceBy(const std::string& fieldToFind,
+                                                   const std::string& ref) override;
+  std::pair<std::vector<entities::IDevice>, Error> FindDevicesByFieldAndType(
+      const std::string& fieldToFind, const std::string& value,
+      const entities::DeviceType& typeDevice) override;
+  Error SaveDevice(const entities::IDevice& idevice) override;
+  Error UpdateDeviceId(const std::string& oldDeviceId, const std::string& newDeviceId) override;
+  Error DeleteDevice(const std::string& deviceId) override;
+  std::pair<std::vector<entities::IDevice>, Error> ListDevices() override;
+  std::pair<entities::ModuleGPIO, Error> FindGpioById(const std::string& GpioId) override;
+  Error SaveGpio(const entities::ModuleGPIO& gpio) override;
+  std::pair<entities::ModuleMeasure, Error> FindMeasureById(const std::string& measureId) override;
+  Error SaveMeasure(const entities::ModuleMeasure& measure) override;
+  std::pair<entities::ModuleEnergy, Error> FindEnergyById(const std::string& energyId) override;
+  Error SaveEnergy(const entities::ModuleEnergy& energy) override;
   // --- events, advices, controller, tokens, devices (end) ---
 
   // --- units, gauges, measurements, available dates (begin) ---

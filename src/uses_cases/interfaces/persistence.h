@@ -12,8 +12,13 @@
 #include <tuple>
 #include <vector>
 
+#include "entities/advice.h"
 #include "entities/alarm.h"
+#include "entities/controller.h"
+#include "entities/events.h"
+#include "entities/idevice.h"
 #include "entities/pending_message.h"
+#include "entities/tokens.h"
 #include "lib_util/error.h"
 #include "lib_util/time/instant.h"
 #include "uses_cases/interfaces/general_persistence.h"
@@ -87,6 +92,115 @@ class Persistence : public GeneralPersistence {
   virtual Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) = 0;
 
   // --- events, advices, controller, tokens, devices (begin) ---
+
+  // Events ("events"): inserted, never updated.
+
+  // Inserts the event (saving it twice stores two documents); the server's error.
+  virtual Error SaveEvent(const entities::Event& event) = 0;
+  // Events whose field equals ref (a text; for "code" the integer it spells,
+  // and no event with the conversion error when it spells none). A field name
+  // starting with "$" is refused before any request. Ends the process (fatal
+  // line, status 1) when the find fails; a reading failure is answered with the
+  // events read before it.
+  virtual std::pair<std::vector<entities::Event>, Error> ListEventsBy(
+      const std::string& fieldToFind, const std::string& ref) = 0;
+  // Every event; ends the process when the find fails, as ListEventsBy.
+  virtual std::pair<std::vector<entities::Event>, Error> ListEvents() = 0;
+  // The unit's events ("target_id"), dated strictly after now minus forDays
+  // hours (0: no limit) and of code eventCode (0: every code). Ends the process
+  // when the find fails, as ListEventsBy.
+  virtual std::pair<std::vector<entities::Event>, Error> GetEventsByUnit(
+      const std::string& unitId, int64_t forDays, int64_t eventCode) = 0;
+  // The first event whose "id" is id. Not found: the empty event and the
+  // no-document error; a reading failure: the fields read before it and the
+  // error (both logged as a warning).
+  virtual std::pair<entities::Event, Error> GetEventById(const std::string& id) = 0;
+  // Deletes every event of the unit; a miss is no error.
+  virtual Error DeleteEventsData(const std::string& unitId) = 0;
+  // Deletes the unit's events dated strictly after dateTime; a miss is no error.
+  virtual Error DeleteEventsDateGtCurrentDate(const std::string& unitId, Instant dateTime) = 0;
+
+  // Advices ("advices"): inserted, never updated.
+
+  // Inserts the advice (saving it twice stores two documents); the server's error.
+  virtual Error SaveAdvice(const entities::Advice& advice) = 0;
+  // Deletes one advice whose "advice_id" is adviceId; a miss is no error.
+  virtual Error DeleteAdvice(const std::string& adviceId) = 0;
+  // Every advice; ends the process (fatal line, status 1) when the find fails;
+  // a reading failure is answered with the advices read before it.
+  virtual std::pair<std::vector<entities::Advice>, Error> ListAdvices() = 0;
+
+  // The controller record, the one document of "controller".
+
+  // The stored controller. None stored: the empty record and "no controller
+  // found". Several stored: the first is kept and answered, the others are
+  // deleted (a failed deletion: the empty record and "failed to clear
+  // ControllerTable: <error>"). A "time_zone" that does not read is dropped
+  // (TimeZone empty, no error); any other failure: the record as read and the
+  // error.
+  virtual std::pair<entities::ControllerConfig, Error> GetController() = 0;
+  // Replaces the stored controller whole, or inserts it, with Type
+  // "controller"; the server's error.
+  virtual Error SaveController(const entities::ControllerConfig& controller) = 0;
+
+  // The token black list, the one document of "black_listed_tokens".
+
+  // The stored list, never an error. None stored: the empty list, which is
+  // then stored. A list that cannot be read: what was read, logged as a
+  // warning, and the stored document is left as it is.
+  virtual std::pair<entities::ListOfBlackListedTokens, Error> GetListBlackListedTokens() = 0;
+  // Replaces the stored list, or inserts it; the server's error.
+  virtual Error SetListBlackListedTokens(const entities::ListOfBlackListedTokens& list) = 0;
+
+  // Devices ("devices"): measure cards, GPIO cards, energy meters.
+
+  // The first device whose field equals ref (as text), typed by its "type".
+  // Not found or unreadable: no device and ElementDoesNotExists. A field name
+  // starting with "$" is refused before any request.
+  virtual std::pair<entities::IDevice, Error> FindDeviceBy(const std::string& fieldToFind,
+                                                           const std::string& ref) = 0;
+  // The devices of this kind whose field equals value (fieldToFind "type": all
+  // of the kind); documents that do not read are skipped. None, or a failed
+  // find: no devices and ElementDoesNotExists; a failure while reading the
+  // cursor: no devices and that error. A "$" field name is refused.
+  virtual std::pair<std::vector<entities::IDevice>, Error> FindDevicesByFieldAndType(
+      const std::string& fieldToFind, const std::string& value,
+      const entities::DeviceType& typeDevice) = 0;
+  // Sets every key of the record in the document with its head's Id (other
+  // stored keys stay), or inserts it. An empty Id is refused with "ID is
+  // empty" and nothing is written; otherwise the server's error.
+  virtual Error SaveDevice(const entities::IDevice& idevice) = 0;
+  // Renames a device's "id". A miss is no error; a taken new id answers the
+  // server's duplicate-key error.
+  virtual Error UpdateDeviceId(const std::string& oldDeviceId, const std::string& newDeviceId) = 0;
+  // Deletes the device with this id; a miss is no error.
+  virtual Error DeleteDevice(const std::string& deviceId) = 0;
+  // Every device, typed. Ends the process (fatal line, status 1) when the find
+  // fails; a reading failure: no devices and the error.
+  virtual std::pair<std::vector<entities::IDevice>, Error> ListDevices() = 0;
+  // The device with this id read as a GPIO card. Not found, unreadable or not
+  // of type "gpio": the record (empty unless found) and "The element was not
+  // of type GPIO".
+  virtual std::pair<entities::ModuleGPIO, Error> FindGpioById(const std::string& GpioId) = 0;
+  // Replaces the device with the card's MAC address whole, or inserts it, with
+  // Type "gpio". An empty MAC address is refused with "MAC address is empty"
+  // and nothing is written; otherwise the server's error (duplicate key when
+  // the inserted card's id is taken).
+  virtual Error SaveGpio(const entities::ModuleGPIO& gpio) = 0;
+  // The device with this id read as a measure card. Not found: the empty
+  // record and the no-document error; another kind: the document as read and
+  // "the element was not of type Measure".
+  virtual std::pair<entities::ModuleMeasure, Error> FindMeasureById(
+      const std::string& measureId) = 0;
+  // As SaveGpio, with Type "measure".
+  virtual Error SaveMeasure(const entities::ModuleMeasure& measure) = 0;
+  // As FindMeasureById, for "energy": "the element was not of type Energy".
+  virtual std::pair<entities::ModuleEnergy, Error> FindEnergyById(const std::string& energyId) = 0;
+  // Replaces the device with the meter's id whole, or inserts it, with Type
+  // "energy". An empty Id is refused with "ID is empty" and nothing is
+  // written; otherwise the server's error.
+  virtual Error SaveEnergy(const entities::ModuleEnergy& energy) = 0;
+
   // --- events, advices, controller, tokens, devices (end) ---
 
   // --- units, gauges, measurements, available dates (begin) ---

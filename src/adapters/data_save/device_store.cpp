@@ -1,0 +1,265 @@
+// The devices of the controller's local network (measure cards, GPIO cards,
+// energy meters), all in "devices". The kind-neutral operations read
+// documents as generic maps and type them with CreateFromMap; SaveDevice
+// merges a record into the document with its identifier. The typed saves
+// replace a whole document, found by MAC address (GPIO and measure cards) or
+// by identifier (energy meters).
+#include "adapters/data_save/data_save_mongo.h"
+#include "adapters/data_save/mongo/requests.h"
+#include "lib_util/log/logger.h"
+#include "uses_cases/device_conversions.h"
+#include "uses_cases/interfaces/element_does_not_exists.h"
+
+namespace data_save {
+
+namespace log = lib_util::log;
+namespace record = lib_util::record;
+using entities::IDevice;
+using mongo::BsonDoc;
+
+namespace {
+
+// The typed device of a document read as a generic map.
+IDevice DeviceOfMap(const record::Any::Document& map) {
+  return uses_cases::CreateFromMap(record::AnyToJson(record::Any(map)));
+}
+
+// Saves that replace the whole document matched by `filter` (or insert it).
+template <class Module>
+lib_util::Error ReplaceModule(const mongo::Collection& coll, const BsonDoc& filter,
+                              const Module& module) {
+  auto [doc, encode_err] = mongo::ToDoc(module);
+  if (encode_err) return encode_err;
+  auto [result, err] = mongo::ReplaceOne(coll, filter, doc, true);
+  log::Debugf("%v", result);
+  return err;
+}
+
+// findOne by "id" into a module record; the record stays empty on failure.
+template <class Module>
+lib_util::Error FindModuleById(const mongo::Collection& coll, const std::string& id,
+                               Module& module) {
+  BsonDoc filter;
+  filter.Text("id", id);
+  lib_util::Error err = mongo::FindOneInto(coll, filter, module);
+  if (err) module = Module{};
+  return err;
+}
+
+}  // namespace
+
+std::pair<IDevice, lib_util::Error> mongoCtx::FindDeviceBy(const std::string& fieldToFind,
+                                                           const std::string& ref) {
+  log::Debug("FindDeviceBy ", fieldToFind, " : ", ref);
+  if (auto err = CheckFieldName(fieldToFind)) return {IDevice(), err};
+  BsonDoc filter;
+  filter.Text(fieldToFind, ref);
+  record::Any::Document map;
+  lib_util::Error err;
+  {
+    auto entry = Client();
+    auto [doc, find_err] = mongo::FindOne(DevicesTableMongo(entry), filter);
+    err = find_err ? find_err : record::DocumentFromBson(doc.view(), map);
+  }
+  if (err) {
+    log::Debug("Error: ", err.message());
+    return {IDevice(), interfaces::ElementDoesNotExists()};
+  }
+  log::Debug("Res:", record::Any(entities::MaskSecrets(map)));
+  return {DeviceOfMap(map), {}};
+}
+
+std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAndType(
+    const std::string& fieldToFind, const std::string& value, const entities::DeviceType& typeDevice) {
+  log::Debug("FindDevicesByFieldAndType ", fieldToFind, " : ", value, " type:", typeDevice);
+  if (auto err = CheckFieldName(fieldToFind)) return {{}, err};
+  BsonDoc filter;
+  if (fieldToFind != "type") filter.Text(fieldToFind, value);
+  filter.Text("type", typeDevice);
+
+  auto entry = Client();
+  mongo::FindCursor cursor(DevicesTableMongo(entry), filter, nullptr);
+  if (cursor.find_error()) {
+    log::Error("Error in FindDevicesByFieldAndType:", fieldToFind, " ", value, " type Device:",
+               typeDevice, " ", cursor.find_error().message());
+    return {{}, interfaces::ElementDoesNotExists()};
+  }
+  std::vector<IDevice> devices;
+  auto cursor_err = cursor.ForEach([&](const bson_t* doc) {
+    record::Any::Document map;
+    if (auto err = record::DocumentFromBson(doc, map)) {
+      log::Error("Error decoding document:", err.message());
+      return;
+    }
+    devices.push_back(DeviceOfMap(map));
+  });
+  if (cursor_err) {
+    log::Error("Error occurred during cursor iteration:", cursor_err.message());
+    return {{}, cursor_err};
+  }
+  if (devices.empty()) return {{}, interfaces::ElementDoesNotExists()};
+  log::Info("Found devices:", devices);
+  return {std::move(devices), {}};
+}
+
+lib_util::Error mongoCtx::SaveDevice(const IDevice& idevice) {
+  log::Infof("Save Device: %v", idevice);
+  entities::Device head = uses_cases::IDeviceToDevice(idevice);
+  log::Infof("Res:%s", entities::MaskSecrets(entities::ToJson(idevice)).dump());
+  if (head.Id.empty()) {
+    log::Warn("Trying to save a device with an empty id");
+    return lib_util::Error("ID is empty");
+  }
+  BsonDoc fields;
+  if (auto err = entities::ToBson(idevice, fields.get())) return err;
+  BsonDoc filter;
+  filter.Text("id", head.Id);
+  BsonDoc update;
+  update.Doc("$set", fields);
+  auto entry = Client();
+  auto [result, err] = mongo::UpdateOne(DevicesTableMongo(entry), filter, update, true);
+  log::Debugf("%v", result);
+  return err;
+}
+
+lib_util::Error mongoCtx::UpdateDeviceId(const std::string& oldDeviceId,
+                                         const std::string& newDeviceId) {
+  BsonDoc filter;
+  filter.Text("id", oldDeviceId);
+  BsonDoc new_id;
+  new_id.Text("id", newDeviceId);
+  BsonDoc update;
+  update.Doc("$set", new_id);
+  auto entry = Client();
+  auto err = mongo::UpdateOne(DevicesTableMongo(entry), filter, update, false).second;
+  if (err) log::Warn("Error during update id : ", err.message());
+  return err;
+}
+
+lib_util::Error mongoCtx::DeleteDevice(const std::string& deviceId) {
+  log::Debugf("Delete Device: %s", deviceId);
+  BsonDoc filter;
+  filter.Text("id", deviceId);
+  auto entry = Client();
+  return mongo::DeleteOne(DevicesTableMongo(entry), filter).second;
+}
+
+std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::ListDevices() {
+  log::Debug("List Device:");
+  std::vector<record::Any::Document> maps;
+  lib_util::Error read_err;
+  {
+    auto entry = Client();
+    mongo::FindCursor cursor(DevicesTableMongo(entry), BsonDoc(), nullptr);
+    if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
+    auto cursor_err = cursor.ForEach([&](const bson_t* doc) {
+      if (read_err) return;
+      record::Any::Document map;
+      read_err = record::DocumentFromBson(doc, map);
+      if (!read_err) maps.push_back(std::move(map));
+    });
+    if (!read_err) read_err = cursor_err;
+  }
+  if (read_err) return {{}, read_err};
+  std::vector<IDevice> devices;
+  devices.reserve(maps.size());
+  for (const auto& map : maps) devices.push_back(DeviceOfMap(map));
+  return {std::move(devices), {}};
+}
+
+std::pair<entities::ModuleGPIO, lib_util::Error> mongoCtx::FindGpioById(const std::string& GpioId) {
+  log::Debugf("Find GPIO by id: %s", GpioId);
+  entities::ModuleGPIO gpio;
+  {
+    auto entry = Client();
+    if (auto err = FindModuleById(DevicesTableMongo(entry), GpioId, gpio)) {
+      log::Debug(err.message());
+    }
+  }
+  if (gpio.Device.Type != entities::DEVICE_GPIO) {
+    log::Debug("Error was not of type GPIO");
+    return {gpio, lib_util::Error("The element was not of type GPIO")};
+  }
+  return {gpio, {}};
+}
+
+std::pair<entities::ModuleMeasure, lib_util::Error> mongoCtx::FindMeasureById(
+    const std::string& measureId) {
+  log::Debugf("Find Measure by id:%s", measureId);
+  entities::ModuleMeasure measure;
+  {
+    auto entry = Client();
+    if (auto err = FindModuleById(DevicesTableMongo(entry), measureId, measure)) {
+      log::Infof("Error while findinding:%s", err.message());
+      return {measure, err};
+    }
+  }
+  if (measure.Device.Type != entities::DEVICE_MEASURE) {
+    log::Debug("Error was not of type Measure");
+    return {measure, lib_util::Error("the element was not of type Measure")};
+  }
+  return {measure, {}};
+}
+
+std::pair<entities::ModuleEnergy, lib_util::Error> mongoCtx::FindEnergyById(
+    const std::string& energyId) {
+  log::Debugf("Find Energy by id:%s", energyId);
+  entities::ModuleEnergy energy;
+  {
+    auto entry = Client();
+    if (auto err = FindModuleById(DevicesTableMongo(entry), energyId, energy)) {
+      log::Infof("Error while findinding:%s", err.message());
+      return {energy, err};
+    }
+  }
+  if (energy.Device.Type != entities::DEVICE_ENERGY) {
+    return {energy, lib_util::Error("the element was not of type Energy")};
+  }
+  return {energy, {}};
+}
+
+lib_util::Error mongoCtx::SaveGpio(const entities::ModuleGPIO& gpio) {
+  log::Infof("Save GPIO: %v", gpio);
+  // An empty MAC address would select any stored device without one.
+  if (gpio.Device.MacAddress.empty()) {
+    log::Warn("Trying to save a device with an empty mac address");
+    return lib_util::Error("MAC address is empty");
+  }
+  entities::ModuleGPIO stored = gpio;
+  stored.Device.Type = std::string(entities::DEVICE_GPIO);
+  BsonDoc filter;
+  filter.Text("mac_address", stored.Device.MacAddress);
+  auto entry = Client();
+  return ReplaceModule(DevicesTableMongo(entry), filter, stored);
+}
+
+lib_util::Error mongoCtx::SaveMeasure(const entities::ModuleMeasure& measure) {
+  log::Infof("Save Measure:%+v", measure);
+  if (measure.Device.MacAddress.empty()) {
+    log::Warn("Trying to save a device with an empty mac address");
+    return lib_util::Error("MAC address is empty");
+  }
+  entities::ModuleMeasure stored = measure;
+  stored.Device.Type = std::string(entities::DEVICE_MEASURE);
+  BsonDoc filter;
+  filter.Text("mac_address", stored.Device.MacAddress);
+  auto entry = Client();
+  return ReplaceModule(DevicesTableMongo(entry), filter, stored);
+}
+
+lib_util::Error mongoCtx::SaveEnergy(const entities::ModuleEnergy& energy) {
+  log::Debugf("Save Energy:%+v", energy);
+  // An empty identifier would select any stored device holding the empty "id".
+  if (energy.Device.Id.empty()) {
+    log::Warn("Trying to save a device with an empty id");
+    return lib_util::Error("ID is empty");
+  }
+  entities::ModuleEnergy stored = energy;
+  stored.Device.Type = std::string(entities::DEVICE_ENERGY);
+  BsonDoc filter;
+  filter.Text("id", stored.Device.Id);
+  auto entry = Client();
+  return ReplaceModule(DevicesTableMongo(entry), filter, stored);
+}
+
+}  // namespace data_save

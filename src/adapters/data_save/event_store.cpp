@@ -1,0 +1,146 @@
+// The controller's event journal, in "events": events are inserted, listed
+// (whole, by field, by unit within a time window) and deleted by unit; never
+// updated.
+#include <limits>
+
+#include "adapters/data_save/data_save_mongo.h"
+#include "adapters/data_save/mongo/requests.h"
+#include "lib_util/log/logger.h"
+#include "lib_util/strconv.h"
+#include "lib_util/time/clock.h"
+
+namespace data_save {
+
+namespace log = lib_util::log;
+using mongo::BsonDoc;
+
+namespace {
+
+using EventList = std::pair<std::vector<entities::Event>, lib_util::Error>;
+
+// The tail shared by the lists: a failed find ends the process.
+EventList FindEvents(const mongo::Collection& coll, const BsonDoc& filter) {
+  mongo::FindCursor cursor(coll, filter, nullptr);
+  if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
+  return cursor.ReadAll<entities::Event>();
+}
+
+// `now` minus `hours` hours, held at the ends of the instant's range instead
+// of wrapping around.
+lib_util::Instant HoursBefore(lib_util::Instant now, int64_t hours) {
+  constexpr int64_t kMicrosPerHour = int64_t{3600} * 1000 * 1000;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  int64_t back = 0;
+  int64_t start = 0;
+  if (__builtin_mul_overflow(hours, kMicrosPerHour, &back)) {
+    return lib_util::Instant::FromUnixMicros(hours > 0 ? kMin : kMax);
+  }
+  if (__builtin_sub_overflow(now.UnixMicros(), back, &start)) {
+    return lib_util::Instant::FromUnixMicros(back > 0 ? kMin : kMax);
+  }
+  return lib_util::Instant::FromUnixMicros(start);
+}
+
+// {"$and": [conditions...]}
+BsonDoc AndOf(const std::vector<const BsonDoc*>& conditions) {
+  BsonDoc filter;
+  bson_t array;
+  bson_append_array_begin(filter.get(), "$and", 4, &array);
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    bson_append_document(&array, std::to_string(i).c_str(), -1, conditions[i]->view());
+  }
+  bson_append_array_end(filter.get(), &array);
+  return filter;
+}
+
+}  // namespace
+
+lib_util::Error mongoCtx::SaveEvent(const entities::Event& event) {
+  log::Debugf("SaveEvent %+v", event);
+  auto [doc, encode_err] = mongo::ToDoc(event);
+  if (encode_err) return encode_err;
+  auto entry = Client();
+  auto [result, err] = mongo::InsertOneWithId(EventsTableMongo(entry), doc);
+  log::Debugf("%v", result);
+  return err;
+}
+
+EventList mongoCtx::ListEventsBy(const std::string& fieldToFind, const std::string& ref) {
+  log::Debug("List events:");
+  if (auto err = CheckFieldName(fieldToFind)) return {{}, err};
+  BsonDoc filter;
+  if (fieldToFind == "code") {
+    auto [code, err] = lib_util::ParseInt(ref);
+    if (err) return {{}, err};
+    filter.Int("code", code);
+  } else {
+    filter.Text(fieldToFind, ref);
+  }
+  auto entry = Client();
+  return FindEvents(EventsTableMongo(entry), filter);
+}
+
+EventList mongoCtx::ListEvents() {
+  log::Debug("List events:");
+  auto entry = Client();
+  return FindEvents(EventsTableMongo(entry), BsonDoc());
+}
+
+EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays,
+                                    int64_t eventCode) {
+  lib_util::Instant start = HoursBefore(lib_util::clock::Now(), forDays);
+  BsonDoc target, after, by_code;
+  target.Text("target_id", unitId);
+  std::vector<const BsonDoc*> conditions{&target};
+  if (forDays != 0) {
+    BsonDoc gt;
+    gt.Time("$gt", start);
+    after.Doc("date_time", gt);
+    conditions.push_back(&after);
+  }
+  if (eventCode != 0) {
+    by_code.Int("code", eventCode);
+    conditions.push_back(&by_code);
+  }
+  auto entry = Client();
+  return FindEvents(EventsTableMongo(entry), AndOf(conditions));
+}
+
+std::pair<entities::Event, lib_util::Error> mongoCtx::GetEventById(const std::string& id) {
+  log::Debugf("Find event by id: '%s'", id);
+  BsonDoc filter;
+  filter.Text("id", id);
+  entities::Event event;
+  auto entry = Client();
+  if (auto err = mongo::FindOneInto(EventsTableMongo(entry), filter, event)) {
+    log::Warn(err);
+    return {event, err};
+  }
+  return {event, {}};
+}
+
+lib_util::Error mongoCtx::DeleteEventsData(const std::string& unitId) {
+  log::Debugf("Delete events data for unit : %s", unitId);
+  BsonDoc filter;
+  filter.Text("target_id", unitId);
+  auto entry = Client();
+  return mongo::DeleteMany(EventsTableMongo(entry), filter).second;
+}
+
+lib_util::Error mongoCtx::DeleteEventsDateGtCurrentDate(const std::string& unitId,
+                                                        Instant dateTime) {
+  log::Debugf("Delete events whos date time is gretter than given data for unit : %s", unitId);
+  BsonDoc target;
+  target.Text("target_id", unitId);
+  BsonDoc gt;
+  gt.Time("$gt", dateTime);
+  BsonDoc after;
+  after.Doc("date_time", gt);
+  BsonDoc filter;
+  filter.Array("$and", {&target, &after});
+  auto entry = Client();
+  return mongo::DeleteMany(EventsTableMongo(entry), filter).second;
+}
+
+}  // namespace data_save
