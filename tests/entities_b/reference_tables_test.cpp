@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,11 +94,13 @@ TEST(FluidTables, NameCorrespondence) {
   EXPECT_EQ(mix, 77);
 }
 
-// When this process started, from the kernel's process table (to the second).
-Instant ProcessStart() {
+// When this process started, from the kernel's process table (to the
+// second); empty when the process table cannot be read.
+std::optional<Instant> ProcessStart() {
   std::ifstream stat("/proc/self/stat");
   std::string line;
   std::getline(stat, line);
+  if (line.rfind(')') == std::string::npos || line.rfind(')') + 2 > line.size()) return {};
   std::istringstream rest(line.substr(line.rfind(')') + 2));
   std::string field;
   unsigned long long start_ticks = 0;
@@ -113,6 +116,7 @@ Instant ProcessStart() {
     }
   }
   const long ticks = sysconf(_SC_CLK_TCK);
+  if (btime == 0 || start_ticks == 0 || ticks <= 0) return {};
   return Instant::FromUnixMillis(btime * 1000 + static_cast<long long>(start_ticks) * 1000 / ticks);
 }
 
@@ -135,10 +139,12 @@ TEST(UseCaseState, EmptyAtStartAndStartTimeSet) {
   // Set during start-up, before the tests ran: within the process's start
   // second (the kernel gives it to the second) and now.
   const Instant t = uses_cases::lastCarteMeasureDataTime();
-  const Instant start = ProcessStart();
-  EXPECT_GE(t, start - std::chrono::seconds(2));
+  EXPECT_FALSE(t.IsZero());
   EXPECT_LE(t, lib_util::clock::Now());
-  EXPECT_LE(t, start + std::chrono::seconds(2));
+  if (const auto start = ProcessStart()) {
+    EXPECT_GE(t, *start - std::chrono::seconds(2));
+    EXPECT_LE(t, *start + std::chrono::seconds(2));
+  }
 }
 
 TEST(UseCaseState, MapsAreSharedAndKeyedByRecords) {
