@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,6 +51,7 @@ class FakeLink : public interface_4g::ModemLink {
 Interface4GStatus Sample() { return Interface4GStatus("208010000000001", 80, true, "8933000000000000001", "TestNet"); }
 
 TEST(Interface4GStatusWithoutLink, EveryOperationFailsAndNothingChanges) {
+  ASSERT_TRUE(NoModemLink());  // a failure, so the comparisons below mean "failed"
   Interface4GStatus status = Sample();
   const Interface4GStatus before = status;
   ModemInterface& modem = status;
@@ -77,7 +78,6 @@ TEST(Interface4GStatusWithoutLink, EveryOperationFailsAndNothingChanges) {
   EXPECT_EQ(status, before);
   EXPECT_FALSE(status.Err);
   EXPECT_FALSE(called);
-  EXPECT_TRUE(NoModemLink());
 }
 
 TEST(Interface4GStatusWithLink, SignalInfoReadsThroughTheLink) {
