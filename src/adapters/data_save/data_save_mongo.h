@@ -129,6 +129,48 @@ class mongoCtx : public apis::GlobalPersistence {
   // --- events, advices, controller, tokens, devices (end) ---
 
   // --- units, gauges, measurements, available dates (begin) ---
+  std::pair<entities::Unit, Error> FindUnitById(const std::string& unitId) override;
+  Error SaveUnit(const entities::Unit& unit) override;
+  Error DeleteUnit(const std::string& unitId) override;
+  std::pair<std::vector<entities::Unit>, Error> ListUnits() override;
+  Error SaveGaugeCalibration(const entities::GaugeCalibre& gaugeCalib) override;
+  std::pair<entities::GaugeCalibre, Error> FindGaugeCalibration(const std::string& id) override;
+  std::pair<std::vector<entities::GaugeCalibre>, Error> GetGaugeList() override;
+  Error DeleteGaugeCalibration(const std::string& id) override;
+  Error DeleteAllGaugeCalibration() override;
+
+  Error SaveOutputDataUnit(const entities::OutputDataUnit& output) override;
+  Error SaveAverageOutputDataUnit(const entities::AverageOutputDataUnit& averageOutput) override;
+  std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataUnitSince(
+      const std::string& unitId, uint64_t hours) override;
+  std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataForDay(
+      const std::string& unitId, Instant timeForDay) override;
+  std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataTimeRange(
+      const std::string& unitId, Instant startTime, Instant endTime) override;
+  std::pair<std::vector<entities::AverageOutputDataUnit>, Error> GetAverageOutputDataUnitSince(
+      const std::string& unitId, uint64_t hours) override;
+  std::pair<std::vector<entities::AverageOutputDataUnit>, Error> GetAverageOutputTimeRange(
+      const std::string& unitId, Instant startTime, Instant endTime) override;
+  std::pair<entities::OutputDataUnit, Error> GetOutputDataUnitById(const std::string& id) override;
+  std::pair<entities::AverageOutputDataUnit, Error> GetAverageOutputDataUnitById(
+      const std::string& id) override;
+  std::pair<uint64_t, Error> GetTotalMeasuresForUnit(const std::string& unitId) override;
+  Error DeleteOutputData(const std::string& unitId) override;
+  Error DeleteAverageData(const std::string& unitId) override;
+  Error DeleteOldOutputData(const std::string& unitId, Instant dateTime) override;
+  Error DeleteOldAverageData(const std::string& unitId, Instant dateTime) override;
+  Error DeleteOutputDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
+  Error DeleteAverageDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
+
+  std::pair<std::vector<Instant>, Error> GetAvgAvailableDate(const std::string& unitId,
+                                                             const std::string& timeZone) override;
+  std::pair<std::vector<Instant>, Error> GetOutputAvailableDate(
+      const std::string& unitId, const std::string& timeZone) override;
+  // The shared body of the two: the unit's days in `collection`, cut in the
+  // zone `timeZone` by one aggregation (answers as described there).
+  std::pair<std::vector<Instant>, Error> getAvailableDatesCommon(
+      const std::string& unitId, const std::string& timeZone,
+      const mongo::Collection& collection) const;
   // --- units, gauges, measurements, available dates (end) ---
 
   // --- configuration export and import (begin) ---

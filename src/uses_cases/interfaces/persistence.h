@@ -16,9 +16,12 @@
 #include "entities/alarm.h"
 #include "entities/controller.h"
 #include "entities/events.h"
+#include "entities/gauge.h"
 #include "entities/idevice.h"
+#include "entities/output_data.h"
 #include "entities/pending_message.h"
 #include "entities/tokens.h"
+#include "entities/unit.h"
 #include "lib_util/error.h"
 #include "lib_util/time/instant.h"
 #include "uses_cases/interfaces/general_persistence.h"
@@ -204,6 +207,91 @@ class Persistence : public GeneralPersistence {
   // --- events, advices, controller, tokens, devices (end) ---
 
   // --- units, gauges, measurements, available dates (begin) ---
+
+  // Units ("equipments", one document per unit keyed by "id").
+
+  // The unit whose "id" is unitId. Not found: an empty Unit and the
+  // no-document error; otherwise the request's or the reading's error beside
+  // what was read.
+  virtual std::pair<entities::Unit, Error> FindUnitById(const std::string& unitId) = 0;
+  // Stores the unit with "type" "unit", replacing the document with its "id"
+  // or inserting one. An incomplete unit (no name or no id) is refused with
+  // "the unit data is not complete" and nothing is written.
+  virtual Error SaveUnit(const entities::Unit& unit) = 0;
+  // Deletes the unit's document only; a miss is no error.
+  virtual Error DeleteUnit(const std::string& unitId) = 0;
+  // Every unit in the collection's natural order; an empty list with the
+  // error when the find or the reading fails. Never ends the process.
+  virtual std::pair<std::vector<entities::Unit>, Error> ListUnits() = 0;
+
+  // Gauge calibrations ("gauge_list", keyed by "id").
+
+  // Replaces the calibration with its "id" or inserts it; the server's error.
+  virtual Error SaveGaugeCalibration(const entities::GaugeCalibre& gaugeCalib) = 0;
+  // The calibration with this "id"; not found: an empty record and the
+  // no-document error.
+  virtual std::pair<entities::GaugeCalibre, Error> FindGaugeCalibration(const std::string& id) = 0;
+  // Every calibration; a document that does not read is skipped. An empty list
+  // with the error when the find or the cursor fails.
+  virtual std::pair<std::vector<entities::GaugeCalibre>, Error> GetGaugeList() = 0;
+  // Deletes one calibration; a miss is no error.
+  virtual Error DeleteGaugeCalibration(const std::string& id) = 0;
+  // Deletes every calibration; an empty list is no error.
+  virtual Error DeleteAllGaugeCalibration() = 0;
+
+  // Measurements: instantaneous ("output_data_unit") and averaged
+  // ("average_output_data_unit") records. The five time-window reads end the
+  // process (fatal line, status 1) when the find fails; a failure while
+  // reading answers an empty list with its error; nothing found is an empty
+  // list and no error.
+
+  // Inserts the record as it is (saving it twice stores it twice).
+  virtual Error SaveOutputDataUnit(const entities::OutputDataUnit& output) = 0;
+  virtual Error SaveAverageOutputDataUnit(const entities::AverageOutputDataUnit& averageOutput) = 0;
+  // The unit's instantaneous records dated strictly after now - hours.
+  virtual std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataUnitSince(
+      const std::string& unitId, uint64_t hours) = 0;
+  // The unit's instantaneous records strictly between timeForDay and
+  // timeForDay + 86399 s (both ends excluded).
+  virtual std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataForDay(
+      const std::string& unitId, Instant timeForDay) = 0;
+  // The unit's instantaneous records strictly between the two instants.
+  virtual std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataTimeRange(
+      const std::string& unitId, Instant startTime, Instant endTime) = 0;
+  // The unit's averages dated from the start of the local hour of
+  // now - hours on (that instant included), oldest first.
+  virtual std::pair<std::vector<entities::AverageOutputDataUnit>, Error>
+  GetAverageOutputDataUnitSince(const std::string& unitId, uint64_t hours) = 0;
+  // The unit's averages strictly between the two instants.
+  virtual std::pair<std::vector<entities::AverageOutputDataUnit>, Error> GetAverageOutputTimeRange(
+      const std::string& unitId, Instant startTime, Instant endTime) = 0;
+  // The record whose "id" is id; not found: an empty record and the
+  // no-document error.
+  virtual std::pair<entities::OutputDataUnit, Error> GetOutputDataUnitById(const std::string& id) = 0;
+  virtual std::pair<entities::AverageOutputDataUnit, Error> GetAverageOutputDataUnitById(
+      const std::string& id) = 0;
+  // The number of the unit's averages (instantaneous records are not counted).
+  virtual std::pair<uint64_t, Error> GetTotalMeasuresForUnit(const std::string& unitId) = 0;
+  // Deletions of the unit's records: all of them, those dated strictly before
+  // dateTime (Old), or strictly after it (GtCurrentDate). Deleting nothing is
+  // no error.
+  virtual Error DeleteOutputData(const std::string& unitId) = 0;
+  virtual Error DeleteAverageData(const std::string& unitId) = 0;
+  virtual Error DeleteOldOutputData(const std::string& unitId, Instant dateTime) = 0;
+  virtual Error DeleteOldAverageData(const std::string& unitId, Instant dateTime) = 0;
+  virtual Error DeleteOutputDateGtCurrentDate(const std::string& unitId, Instant dateTime) = 0;
+  virtual Error DeleteAverageDateGtCurrentDate(const std::string& unitId, Instant dateTime) = 0;
+
+  // Available dates: the days on which the unit has averaged (Avg) or
+  // instantaneous (Output) records, cut in the named time zone, each answered
+  // as the day's first instant there (00:00:00.000, or the end of a clock
+  // change at midnight), in the server's order. A zone the time-zone database
+  // does not know is answered as an error before any request; a failed
+  // aggregation or reading answers no list and its error.
+  virtual std::pair<std::vector<Instant>, Error> GetAvgAvailableDate(const std::string& unitId,
+                                                                     const std::string& timeZone) = 0;
+  virtual std::pair<std::vector<Instant>, Error> GetOutputAvailableDate(
+      const std::string& unitId, const std::string& timeZone) = 0;
   // --- units, gauges, measurements, available dates (end) ---
 
   // --- configuration export and import (begin) ---
