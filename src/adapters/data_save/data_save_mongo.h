@@ -174,6 +174,9 @@ class mongoCtx : public apis::GlobalPersistence {
   // --- units, gauges, measurements, available dates (end) ---
 
   // --- configuration export and import (begin) ---
+  // exportDataMongo.cpp, importDataMongo.cpp
+  Error ExportConfig(interfaces::Mount& mount) override;
+  Error ImportConfig(interfaces::Mount& mount) override;
   // --- configuration export and import (end) ---
 
   // A client of the pool, for the requests of one operation.

@@ -295,6 +295,20 @@ class Persistence : public GeneralPersistence {
   // --- units, gauges, measurements, available dates (end) ---
 
   // --- configuration export and import (begin) ---
+
+  // Configuration export and import through the USB key (Mount:
+  // uses_cases/interfaces/mount.h; `class Mount` names interfaces::Mount).
+
+  // Writes the seven configuration collections to files and has the mount
+  // move them onto the key. No key mounted: no error, nothing written.
+  // Otherwise the move's error when it fails; else, when collections failed,
+  // one of them as its name immediately followed by its failure text.
+  virtual Error ExportConfig(class Mount& mount) = 0;
+  // Inserts the documents of the key's files of the seven collections, named
+  // after the stored controller's serial number; a missing file is skipped.
+  // Failures: "import errors: " + "<collection>: error is~encountered" for
+  // each failed collection, joined by "; ". The mount is not consulted.
+  virtual Error ImportConfig(class Mount& mount) = 0;
   // --- configuration export and import (end) ---
 };
 

@@ -1,0 +1,47 @@
+// Where the collection export and import connect, and the connection they
+// share: one client of the MongoDB server of the local host on the default
+// port, whatever host the persistence context was opened on.
+//
+// A Connection belongs to the one thread that made it.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "adapters/data_save/mongo/client.h"
+#include "lib_util/error.h"
+
+namespace data_save::transfer {
+
+inline constexpr const char* kLocalServerUri = "mongodb://localhost:27017";
+// Time allowed to reach the server (connection and server selection).
+inline constexpr std::chrono::milliseconds kServerBudget{5000};
+
+// A failure to set up an export or an import: the error, and when there is
+// one, a sentence saying what was being set up.
+struct SetupError {
+  lib_util::Error err;
+  std::string message;
+  explicit operator bool() const { return static_cast<bool>(err); }
+};
+
+class Connection {
+ public:
+  // A client of the server at `uri` that answered a ping; otherwise the
+  // set-up error.
+  static std::pair<std::unique_ptr<Connection>, SetupError> Open(const std::string& uri);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  mongo::Collection GetCollection(const std::string& db, const std::string& name) const {
+    return entry_->GetCollection(db, name);
+  }
+
+ private:
+  explicit Connection(std::unique_ptr<mongo::Entry> entry) : entry_(std::move(entry)) {}
+  std::unique_ptr<mongo::Entry> entry_;  // holds its pool
+};
+
+}  // namespace data_save::transfer

@@ -1,0 +1,41 @@
+// MongoDB Extended JSON v2 for the collection export and import: one document
+// per line, written in relaxed mode and read in relaxed or canonical mode.
+//
+// Writing is our own (libbson writes a five-digit year for dates after 9999,
+// which other readers refuse): dates from 1970 to 9999 as
+// {"$date":"2024-03-01T10:00:00.123Z"}, any other as
+// {"$date":{"$numberLong":"<ms>"}}; doubles always with a fraction or an
+// exponent so they read back as doubles; no blank between tokens.
+// Reading goes through libbson, after "$date" texts with an RFC 3339 offset
+// ("+01:00") or more than three fractional digits, which libbson refuses, are
+// turned into their canonical form.
+//
+// Plain functions without state; safe to call from any thread.
+#pragma once
+
+#include <bson/bson.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "adapters/data_save/mongo/bson_doc.h"
+#include "lib_util/error.h"
+
+namespace data_save::transfer {
+
+// Appends the relaxed Extended JSON of `doc` to `out`, without a line end.
+// An error (and `out` partly written) for a text that is not UTF-8 or a
+// document that does not read.
+lib_util::Error AppendRelaxedJson(const bson_t* doc, std::string& out);
+
+// True when the line holds only blanks (space, tab, CR, LF): a line to skip.
+bool IsBlankLine(std::string_view line);
+
+// The document of one line: exactly one JSON object (blanks around it
+// allowed), relaxed or canonical Extended JSON. Integers that fit 32 bits come
+// back as int32, other integers as int64, numbers with a fraction or an
+// exponent as doubles. An error for anything else.
+std::pair<mongo::BsonDoc, lib_util::Error> ParseJsonLine(std::string_view line);
+
+}  // namespace data_save::transfer

@@ -1,0 +1,45 @@
+// Exporter: writes one collection to a file as relaxed Extended JSON, one
+// document per line (ejson.h), streaming: each document is written as it is
+// read, so a collection of any size needs the memory of one document.
+//
+// An Exporter belongs to the one thread that created it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "adapters/data_save/collection_transfer/connection.h"
+#include "adapters/data_save/collection_transfer/options.h"
+#include "lib_util/error.h"
+
+namespace data_save::transfer {
+
+class Exporter {
+ public:
+  // An exporter of the options' collection, connected to the server at `uri`;
+  // the set-up error when the server does not answer.
+  static std::pair<std::unique_ptr<Exporter>, SetupError> Create(
+      const ExportOptions& options, const std::string& uri = kLocalServerUri);
+  Exporter(const Exporter&) = delete;
+  Exporter& operator=(const Exporter&) = delete;
+
+  // Writes every document of the collection with all its keys ("_id"
+  // included), in the order the server returns them to a find without filter
+  // or sort, and flushes `out`. Answers the number of documents written and no
+  // error; or the count so far and the first read or write error (what was
+  // written before it stays in the file).
+  std::pair<int64_t, lib_util::Error> Export(std::FILE* out);
+  // Releases the connection. Nothing else may be called afterwards.
+  void Close() { connection_.reset(); }
+
+ private:
+  Exporter(ExportOptions options, std::unique_ptr<Connection> connection)
+      : options_(std::move(options)), connection_(std::move(connection)) {}
+  ExportOptions options_;
+  std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace data_save::transfer

@@ -1,0 +1,137 @@
+#include "adapters/data_save/collection_transfer/importer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "adapters/data_save/collection_transfer/ejson.h"
+
+namespace data_save::transfer {
+namespace {
+
+using lib_util::Error;
+
+uint32_t ArrayLength(const bson_t* reply, const char* key) {
+  bson_iter_t it;
+  if (!bson_iter_init_find(&it, reply, key) || !BSON_ITER_HOLDS_ARRAY(&it)) return 0;
+  bson_iter_t child;
+  uint32_t n = 0;
+  if (bson_iter_recurse(&it, &child)) {
+    while (bson_iter_next(&child)) ++n;
+  }
+  return n;
+}
+
+// One unordered insert batch at a time, with the running counts.
+class Batches {
+ public:
+  explicit Batches(const mongo::Collection& coll) : coll_(coll) {
+    ordered_.Bool("ordered", false);
+    // The server judges the documents; the client does not refuse keys of its own.
+    insert_opts_.Bool("validate", false);
+  }
+  ~Batches() {
+    if (bulk_) mongoc_bulk_operation_destroy(bulk_);
+  }
+  Batches(const Batches&) = delete;
+  Batches& operator=(const Batches&) = delete;
+
+  // Adds a document, sending the batch when full; an error ends the import.
+  Error Add(const bson_t* doc) {
+    if (!bulk_) bulk_ = mongoc_collection_create_bulk_operation_with_opts(coll_.get(), ordered_.view());
+    bson_error_t berr;
+    if (!mongoc_bulk_operation_insert_with_opts(bulk_, doc, insert_opts_.view(), &berr)) {
+      ++failed_;  // refused before sending: it is not part of the batch
+      return {};
+    }
+    ++in_batch_;
+    bytes_ += doc->len;
+    if (in_batch_ >= kImportBatchDocuments || bytes_ >= kImportBatchBytes) return Send();
+    return {};
+  }
+
+  // Sends the documents added since the last send. The documents the server
+  // refused one by one count as failed; any other failure is answered.
+  Error Send() {
+    if (in_batch_ == 0) return {};
+    mongo::BsonDoc reply;
+    bson_error_t berr;
+    bool ok = mongoc_bulk_operation_execute(bulk_, reply.get(), &berr) != 0;
+    int64_t sent = in_batch_;
+    mongoc_bulk_operation_destroy(bulk_);
+    bulk_ = nullptr;
+    in_batch_ = 0;
+    bytes_ = 0;
+    // Counted from the write errors: some servers answer every document sent
+    // as inserted, refused ones included.
+    int64_t refused = ArrayLength(reply.view(), "writeErrors");
+    if (refused > sent) refused = sent;
+    imported_ += sent - refused;
+    failed_ += refused;
+    if (ok) return {};
+    Error err = mongo::ToError(berr);
+    if (refused > 0 && ArrayLength(reply.view(), "writeConcernErrors") == 0 &&
+        !mongo::IsUnreachable(err)) {
+      return {};
+    }
+    return err;
+  }
+
+  int64_t imported() const { return imported_; }
+  int64_t failed() const { return failed_; }
+
+ private:
+  const mongo::Collection& coll_;
+  mongo::BsonDoc ordered_;
+  mongo::BsonDoc insert_opts_;
+  mongoc_bulk_operation_t* bulk_ = nullptr;
+  int64_t in_batch_ = 0;
+  size_t bytes_ = 0;
+  int64_t imported_ = 0;
+  int64_t failed_ = 0;
+};
+
+Error ErrnoError(const std::string& what) { return Error(what + ": " + std::strerror(errno)); }
+
+}  // namespace
+
+std::pair<std::unique_ptr<Importer>, SetupError> Importer::Create(const ImportOptions& options,
+                                                                   const std::string& uri) {
+  auto [connection, err] = Connection::Open(uri);
+  if (err) return {nullptr, err};
+  return {std::unique_ptr<Importer>(new Importer(options, std::move(connection))), SetupError{}};
+}
+
+std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
+  std::FILE* in = std::fopen(options_.file.c_str(), "rb");
+  if (!in) return {0, 0, ErrnoError("error opening " + options_.file)};
+  auto coll = connection_->GetCollection(options_.db, options_.collection);
+  Batches batches(coll);
+  Error err;
+  char* buf = nullptr;
+  size_t cap = 0;
+  int64_t line_no = 0;
+  ssize_t n;
+  while ((n = getline(&buf, &cap, in)) != -1) {
+    ++line_no;
+    std::string_view line(buf, static_cast<size_t>(n));
+    if (IsBlankLine(line)) continue;
+    auto [doc, parse_err] = ParseJsonLine(line);
+    if (parse_err) {
+      err = Error("line " + std::to_string(line_no) + ": " + parse_err.message());
+      break;
+    }
+    if ((err = batches.Add(doc.view()))) break;
+  }
+  if (!err && std::ferror(in)) err = ErrnoError("error reading " + options_.file);
+  std::free(buf);
+  std::fclose(in);
+  // What was read before a bad line is still sent.
+  Error send_err = batches.Send();
+  if (!err) err = send_err;
+  return {batches.imported(), batches.failed(), err};
+}
+
+}  // namespace data_save::transfer
