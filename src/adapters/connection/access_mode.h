@@ -1,0 +1,33 @@
+// The two operations a technician starts from the second screen: switching on
+// the controller's own Wi-Fi access point, and the 4G test. Both drive system
+// services with the systemctl program (settings().systemctl_program) through
+// ExecuteCommand and show their progress on the screen (DisplayOnScreen) with
+// translated texts whose dots grow with each step.
+//
+// Both block the caller's thread; neither keeps state. Safe to call from
+// several threads, though the screen then shows the texts interleaved.
+#pragma once
+
+#include "entities/controller.h"
+#include "entities/service_records.h"
+#include "uses_cases/interfaces/modem_interface.h"
+
+namespace connection {
+
+// Starts the access-point service (settings().access_point_unit,
+// "hostapd.service") and enables it, so it comes back at every boot, showing
+// "access mode~~in progress." after the start and "access mode~~in
+// progress.." after the enable. A failing run or screen command is only
+// logged; the steps go on.
+void ActivateAcessMode();
+
+// The 4G test: shows "5.1 4G test~~in progress.", restarts the PPP service
+// (settings().ppp_unit, "quectel-ppp.service"), shows "5.1 4G test~~in
+// progress..", waits 3 seconds (lib_util::clock::Sleep), then answers the
+// modem's IMSI, CCID, Level and Connected with an empty Message. No modem:
+// the empty record (not connected, level 0). A failing restart is only
+// logged. `controller` is not used.
+entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfig controller,
+                                                       interface_4g::ModemHandle modem);
+
+}  // namespace connection
