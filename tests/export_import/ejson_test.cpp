@@ -1,0 +1,212 @@
+// The facility's Extended JSON, without a server: what each BSON value is
+// written as, what each line is read as, and that every written line reads
+// back to the same document.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "adapters/data_save/collection_transfer/ejson.h"
+
+namespace data_save::transfer {
+namespace {
+
+using mongo::BsonDoc;
+
+std::string Written(const BsonDoc& doc) {
+  std::string out;
+  auto err = AppendRelaxedJson(doc.view(), out);
+  EXPECT_FALSE(err) << err.message();
+  return out;
+}
+
+std::string Canonical(const bson_t* doc) {
+  char* text = bson_as_canonical_extended_json(doc, nullptr);
+  std::string out = text ? text : "<invalid>";
+  bson_free(text);
+  return out;
+}
+
+TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
+  struct Case {
+    const char* name;
+    void (*append)(bson_t*);
+    const char* json;
+  };
+  const Case cases[] = {
+      {"whole double", [](bson_t* b) { bson_append_double(b, "v", -1, 12.0); }, "12.0"},
+      {"negative zero", [](bson_t* b) { bson_append_double(b, "v", -1, -0.0); }, "-0.0"},
+      {"shortest double", [](bson_t* b) { bson_append_double(b, "v", -1, 0.1); }, "0.1"},
+      {"large double", [](bson_t* b) { bson_append_double(b, "v", -1, 1e300); }, "1e+300"},
+      {"infinity",
+       [](bson_t* b) { bson_append_double(b, "v", -1, std::numeric_limits<double>::infinity()); },
+       R"({"$numberDouble":"Infinity"})"},
+      {"nan", [](bson_t* b) { bson_append_double(b, "v", -1, std::nan("")); },
+       R"({"$numberDouble":"NaN"})"},
+      {"int32", [](bson_t* b) { bson_append_int32(b, "v", -1, -7); }, "-7"},
+      {"int64", [](bson_t* b) { bson_append_int64(b, "v", -1, 5000000000); }, "5000000000"},
+      {"epoch", [](bson_t* b) { bson_append_date_time(b, "v", -1, 0); },
+       R"({"$date":"1970-01-01T00:00:00Z"})"},
+      {"milliseconds", [](bson_t* b) { bson_append_date_time(b, "v", -1, 1709287200123); },
+       R"({"$date":"2024-03-01T10:00:00.123Z"})"},
+      {"last four-digit year",
+       [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300799999); },
+       R"({"$date":"9999-12-31T23:59:59.999Z"})"},
+      {"year 10000", [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300800000); },
+       R"({"$date":{"$numberLong":"253402300800000"}})"},
+      {"before 1970", [](bson_t* b) { bson_append_date_time(b, "v", -1, -1); },
+       R"({"$date":{"$numberLong":"-1"}})"},
+      {"zero instant", [](bson_t* b) { bson_append_date_time(b, "v", -1, -62135596800000); },
+       R"({"$date":{"$numberLong":"-62135596800000"}})"},
+      {"text", [](bson_t* b) { bson_append_utf8(b, "v", -1, "caf\xc3\xa9 \"q\" \\ \x01\n/", -1); },
+       R"("café \"q\" \\ \u0001\n/")"},
+      {"embedded nul", [](bson_t* b) { bson_append_utf8(b, "v", -1, "a\0b", 3); },
+       R"("a\u0000b")"},
+      {"bool", [](bson_t* b) { bson_append_bool(b, "v", -1, true); }, "true"},
+      {"null", [](bson_t* b) { bson_append_null(b, "v", -1); }, "null"},
+      {"empty document",
+       [](bson_t* b) {
+         bson_t child;
+         bson_append_document_begin(b, "v", -1, &child);
+         bson_append_document_end(b, &child);
+       },
+       "{}"},
+      {"array",
+       [](bson_t* b) {
+         bson_t child;
+         bson_append_array_begin(b, "v", -1, &child);
+         bson_append_int32(&child, "0", -1, 1);
+         bson_append_utf8(&child, "1", -1, "x", -1);
+         bson_append_array_end(b, &child);
+       },
+       R"([1,"x"])"},
+      {"object id",
+       [](bson_t* b) {
+         bson_oid_t oid;
+         bson_oid_init_from_string(&oid, "65e1a7000000000000000001");
+         bson_append_oid(b, "v", -1, &oid);
+       },
+       R"({"$oid":"65e1a7000000000000000001"})"},
+      {"binary",
+       [](bson_t* b) {
+         const uint8_t data[] = {'a', 'b', 'c', 'd'};
+         bson_append_binary(b, "v", -1, BSON_SUBTYPE_USER, data, 4);
+       },
+       R"({"$binary":{"base64":"YWJjZA==","subType":"80"}})"},
+      {"regex", [](bson_t* b) { bson_append_regex(b, "v", -1, "^a\"", "im"); },
+       R"({"$regularExpression":{"pattern":"^a\"","options":"im"}})"},
+      {"timestamp", [](bson_t* b) { bson_append_timestamp(b, "v", -1, 7, 2); },
+       R"({"$timestamp":{"t":7,"i":2}})"},
+      {"decimal",
+       [](bson_t* b) {
+         bson_decimal128_t d;
+         bson_decimal128_from_string("1.50", &d);
+         bson_append_decimal128(b, "v", -1, &d);
+       },
+       R"({"$numberDecimal":"1.50"})"},
+      {"min key", [](bson_t* b) { bson_append_minkey(b, "v", -1); }, R"({"$minKey":1})"},
+  };
+  for (const auto& c : cases) {
+    BsonDoc doc;
+    c.append(doc.get());
+    EXPECT_EQ(Written(doc), std::string("{\"v\":") + c.json + "}") << c.name;
+  }
+}
+
+TEST(RelaxedJsonWriter, RefusesTextThatIsNotUtf8) {
+  BsonDoc doc;
+  bson_append_utf8(doc.get(), "v", -1, "\xff", 1);
+  std::string out;
+  EXPECT_TRUE(AppendRelaxedJson(doc.view(), out));
+}
+
+TEST(JsonLineReader, ReadsRelaxedAndCanonicalLines) {
+  struct Case {
+    const char* line;
+    const char* canonical;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":2147483648,"c":12.0,"d":1e3})",
+       R"({ "a" : { "$numberInt" : "1" }, "b" : { "$numberLong" : "2147483648" }, )"
+       R"("c" : { "$numberDouble" : "12.0" }, "d" : { "$numberDouble" : "1000.0" } })"},
+      {R"({"t":{"$date":"2024-03-01T10:00:00.123Z"}})",
+       R"({ "t" : { "$date" : { "$numberLong" : "1709287200123" } } })"},
+      {R"({"t":{"$date":"2024-03-01T11:00:00+01:00"}})",
+       R"({ "t" : { "$date" : { "$numberLong" : "1709287200000" } } })"},
+      {R"({"t" : { "$date" : "2024-03-01T04:30:00.5-05:30" }})",
+       R"({ "t" : { "$date" : { "$numberLong" : "1709287200500" } } })"},
+      {R"({"t":{"$date":"2024-03-01T10:00:00.123456Z"}})",
+       R"({ "t" : { "$date" : { "$numberLong" : "1709287200123" } } })"},
+      {R"({"t":{"$date":"1969-12-31T23:59:59.9995Z"}})",
+       R"({ "t" : { "$date" : { "$numberLong" : "-1" } } })"},
+      {R"({"t":{"$date":{"$numberLong":"253402300800000"}}})",
+       R"({ "t" : { "$date" : { "$numberLong" : "253402300800000" } } })"},
+      {R"({"s":"$date","n":{"k":{"$date":"2024-03-01T10:00:00Z"}}})",
+       R"({ "s" : "$date", "n" : { "k" : { "$date" : { "$numberLong" : "1709287200000" } } } })"},
+      {R"({"n":{"$numberInt":"5"},"l":{"$numberLong":"7"},"d":{"$numberDouble":"12.0"}})",
+       R"({ "n" : { "$numberInt" : "5" }, "l" : { "$numberLong" : "7" }, )"
+       R"("d" : { "$numberDouble" : "12.0" } })"},
+      {"  {\"a\":null,\"e\":{},\"l\":[]}  \r\n",
+       R"({ "a" : null, "e" : {  }, "l" : [  ] })"},
+      {R"({"q":"x \"}\" y"})", R"({ "q" : "x \"}\" y" })"},
+  };
+  for (const auto& c : cases) {
+    auto [doc, err] = ParseJsonLine(c.line);
+    EXPECT_FALSE(err) << c.line << ": " << err.message();
+    EXPECT_EQ(Canonical(doc.view()), c.canonical) << c.line;
+  }
+}
+
+TEST(JsonLineReader, RefusesWhatIsNotOneObject) {
+  for (const char* line : {"", "   ", "[1,2]", "42", "{\"a\":1} {\"b\":2}", "{\"a\":1}}",
+                           "{\"a\":", "{\"a\":1,}", "{a:1}", "{\"a\":\"\xff\"}",
+                           "{\"t\":{\"$date\":\"yesterday\"}}"}) {
+    auto [doc, err] = ParseJsonLine(line);
+    EXPECT_TRUE(err) << line;
+  }
+}
+
+TEST(JsonLineReader, BlankLinesAreTold) {
+  EXPECT_TRUE(IsBlankLine(""));
+  EXPECT_TRUE(IsBlankLine(" \t\r\n"));
+  EXPECT_FALSE(IsBlankLine(" {} "));
+}
+
+TEST(RelaxedJsonRoundTrip, EveryWrittenLineReadsBackToTheSameDocument) {
+  BsonDoc doc;
+  bson_t* b = doc.get();
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "65e1a7000000000000000001");
+  bson_append_oid(b, "_id", -1, &oid);
+  for (double d : {12.0, -0.0, 0.1, 1.0 / 3, 1e300, 5e-324, -2.5e-7, 9007199254740993.0}) {
+    bson_append_double(b, "d", -1, d);
+  }
+  for (int64_t ms : {int64_t{0}, int64_t{-1}, int64_t{1709287200123}, int64_t{253402300799999},
+                     int64_t{253402300800000}, int64_t{-62135596800000}}) {
+    bson_append_date_time(b, "t", -1, ms);
+  }
+  bson_append_int32(b, "i", -1, INT32_MIN);
+  bson_append_int64(b, "l", -1, INT64_MAX);
+  bson_append_int64(b, "l", -1, int64_t{INT32_MAX} + 1);
+  bson_append_utf8(b, "s", -1, "\x01\x1f\"\\/\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", -1);
+  const uint8_t bytes[] = {0, 1, 2, 254, 255};
+  bson_append_binary(b, "bin", -1, BSON_SUBTYPE_BINARY, bytes, 5);
+  bson_append_binary(b, "bin", -1, BSON_SUBTYPE_BINARY, bytes, 4);
+  bson_append_binary(b, "bin", -1, BSON_SUBTYPE_BINARY, bytes, 3);
+  bson_append_maxkey(b, "max", -1);
+  bson_append_code(b, "code", -1, "x = 1");
+  bson_t nested;
+  bson_append_document_begin(b, "n", -1, &nested);
+  bson_append_date_time(&nested, "far", -1, 253402300800000);
+  bson_append_null(&nested, "null", -1);
+  bson_append_document_end(b, &nested);
+
+  std::string line = Written(doc);
+  auto [back, err] = ParseJsonLine(line);
+  ASSERT_FALSE(err) << err.message() << "\n" << line;
+  EXPECT_TRUE(bson_equal(doc.view(), back.view()))
+      << Canonical(doc.view()) << "\n" << Canonical(back.view()) << "\n" << line;
+}
+
+}  // namespace
+}  // namespace data_save::transfer
