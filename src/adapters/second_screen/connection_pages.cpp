@@ -1,0 +1,57 @@
+// The pages that reach the network: the connection details, the 4G test and
+// the controller's own access point.
+#include <string>
+
+#include "adapters/connection/access_mode.h"
+#include "adapters/connection/connection_status.h"
+#include "adapters/hardware/display_screen.h"
+#include "adapters/second_screen/pages.h"
+#include "languages/language/language.h"
+
+namespace second_screen {
+
+using languages::language::T;
+
+namespace {
+
+// The stored controller record, or the empty record when it cannot be read.
+entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx) {
+  auto [controller, err] = ctx.Gpersistence->GetController();
+  if (err) return entities::ControllerConfig();
+  return controller;
+}
+
+}  // namespace
+
+std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  auto [controller, err] = ctx.Gpersistence->GetController();
+  if (err) return T("Controller~~does not~~exist");
+  // The check stores its result for the next display; this one shows the
+  // record as it was read before it.
+  connection::StartConnection(*ctx.Gpersistence, ctx.Modem);
+  if (!controller.ConnectionMessage.empty() && controller.ConnectionStatus) {
+    return "2.1~" + T(controller.ConnectionMessage) + "~~" + controller.ConnectionType;
+  }
+  return T("2.1 ~~not connected");
+}
+
+std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  entities::ControllerConfig controller = controllerOrEmpty(ctx);
+  hardware::DisplayOnScreen(T("5.1 4G test~~in progress"));
+  entities::CurrentConnectionStatus status = connection::FourGConnectionState(controller, ctx.Modem);
+  if (status.Connected) {
+    return T("5.1 Status: ") + T(status.Message) + T("~~level: ") + T(SignalGrade(status.Level));
+  }
+  return T("5.1 Status:~~not connected") + T("~~Level: ") + T(status.Message);
+}
+
+std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  entities::ControllerConfig controller = controllerOrEmpty(ctx);
+  hardware::DisplayOnScreen(T("Access point~~in progress"));
+  connection::ActivateAcessMode();
+  hardware::DisplayOnScreen(T("Access point~~in progress..."));
+  // The key goes to the screen only: this text is never logged.
+  return T("Access point on~~PW:") + controller.AccessModeKey + T("~~Browser Address:~~192.168.100.1");
+}
+
+}  // namespace second_screen

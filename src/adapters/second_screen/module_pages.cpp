@@ -1,0 +1,62 @@
+// The identification pages (a unit's cards blink their LEDs) and the title
+// and question pages of the access-point and USB branches.
+#include <string>
+
+#include "adapters/hardware/display_screen.h"
+#include "adapters/hardware/leds_blinking.h"
+#include "adapters/second_screen/pages.h"
+#include "entities/equipment.h"
+#include "languages/language/language.h"
+#include "uses_cases/device_conversions.h"
+
+namespace second_screen {
+
+using languages::language::T;
+
+std::string screenConnection(SecondScreenCtx&, ButtonAction) { return T("3. Sceen as an~~access point"); }
+std::string screenQuestion(SecondScreenCtx&, ButtonAction) { return T("3.1 Connect~~screen via~~wifi?"); }
+std::string importExportDisplay(SecondScreenCtx&, ButtonAction) { return T("7. Import/Export~~USB"); }
+std::string exportStart(SecondScreenCtx&, ButtonAction) { return T("7.1 Export the~~config?"); }
+std::string importStart(SecondScreenCtx&, ButtonAction) { return T("7.2 Import the~~config?"); }
+
+std::string displayModuleIdent(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  ctx.UnitNumber = 0;
+  return T("6. Modules~~identification");
+}
+
+std::string nextInsideModuleIdent(SecondScreenCtx& ctx, ButtonAction action) {
+  auto [units, err] = ctx.Gpersistence->ListUnits();
+  if (err || units.empty()) return T("There is no~~units in this~~installation");
+  // Units deleted since the index was set can leave it beyond the list.
+  if (ctx.UnitNumber < 0 || ctx.UnitNumber >= static_cast<int>(units.size())) ctx.UnitNumber = 0;
+  if (action == NEXT) ctx.UnitNumber = nextUnit(units, ctx.UnitNumber);
+  return T(unitInfo(ctx, units[ctx.UnitNumber]));
+}
+
+std::string unitInfo(SecondScreenCtx& ctx, const entities::Unit& unit) {
+  ctx.CurrentUnit = unit;
+  return "6." + std::to_string(ctx.UnitNumber + 1) + T(" Identify~~") + T(unit.Equipment.Name) +
+         T("~~Id Number=") + T(unit.Equipment.Id) + "?";
+}
+
+std::string enterInsideModuleIden(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  auto [devices, err] = ctx.Gpersistence->ListDevices();
+  if (err) return T("cannot blink~~leds");
+  for (const entities::IDevice& device : devices) {
+    entities::Device head = uses_cases::IDeviceToDevice(device);
+    if (head.MonitoredUnitId != ctx.CurrentUnit.Equipment.Id) continue;
+    if (head.Type == entities::DEVICE_GPIO) {
+      hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress..."));
+      entities::ModuleGPIO gpio = uses_cases::IDeviceToModuleGpio(device);
+      hardware::LedsBlinking("gpio", entities::ModuleMeasure(), gpio, *ctx.GremotePublisher);
+    } else if (head.Type == entities::DEVICE_MEASURE) {
+      entities::ModuleMeasure measure = uses_cases::IDeviceToModuleMeasure(device);
+      hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress..."));
+      hardware::LedsBlinking("measure", measure, entities::ModuleGPIO(), *ctx.GremotePublisher);
+    }
+    // Energy meters have no LEDs to blink.
+  }
+  return T("blinking~~leds in progress...");
+}
+
+}  // namespace second_screen

@@ -1,0 +1,148 @@
+// The unit pages and the identification pages on the fixture installation.
+#include <string>
+#include <vector>
+
+#include "lib_util/log/capture_sink.h"
+#include "screen_fixture.h"
+
+namespace second_screen_test {
+namespace {
+
+using namespace second_screen;
+using lib_util::log::CaptureSink;
+using lib_util::log::Level;
+
+TEST_F(ScreenTest, UnitsPageWalksTheUnitsInACircle) {
+  SeedInstallation();
+  screen.InitialState();
+  runner.Clear();
+  Texts texts;
+  std::vector<std::string> current;
+  for (int i = 0; i < 4; ++i) {
+    texts.push_back(OnButtonAction(screen, i == 0 ? ENTER : NEXT).text);
+    current.push_back(screen.CurrentUnit.Equipment.Id);
+  }
+  EXPECT_EQ(texts, (Texts{"1.1 A~~Id Number=1~~- Ok~~", "1.2 B~~Id Number=2~~- In recalculation~~- Ok~~",
+                          "1.3 C~~Id Number=3~~", "1.1 A~~Id Number=1~~- Ok~~"}));
+  EXPECT_EQ(current, (std::vector<std::string>{"1", "2", "3", "1"}));
+  EXPECT_EQ(screen.CurrentUnit.Equipment.Name, "A");
+  EXPECT_EQ(screen.CurrentUnit.UnitFlagsAndAlarms.SimultaneousUnitState.vec(), std::vector<std::string>{"ok"});
+  EXPECT_EQ(Shown(), texts);  // the unit page writes nothing of its own
+}
+
+TEST_F(ScreenTest, UnitLabelsForEveryState) {
+  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("7", "Plant", {"ok", "technical_alarm", "statistical_alarm", "low_level_alarm",
+                                                     "relearning", "recalculation", "", "OK"})));
+  screen.UnitNumber = -1;
+  EXPECT_EQ(displayUnits(screen, ENTER),
+            "1.1 Plant~~Id Number=7~~- Ok~~- Technical alarm~~- Statistical alarm~~- Low level alarm~~"
+            "- In relearning~~- In recalculation~~- Ok~~- Ok~~");
+}
+
+TEST_F(ScreenTest, NextUnit) {
+  std::vector<entities::Unit> three(3);
+  struct Case {
+    int before;
+    int after;
+  };
+  for (const Case& c : {Case{-1, 0}, Case{0, 1}, Case{1, 2}, Case{2, 0}, Case{7, 2}}) {
+    EXPECT_EQ(nextUnit(three, c.before), c.after) << c.before;
+  }
+  EXPECT_EQ(nextUnit(std::vector<entities::Unit>(1), 0), 0);
+  EXPECT_EQ(nextUnit({}, -1), -1);
+  EXPECT_EQ(nextUnit({}, 3), -1);
+
+  CaptureSink sink;
+  nextUnit(three, 2);
+  EXPECT_TRUE(sink.Has(Level::Debug, "Next unit, before:2 after0"));
+}
+
+TEST_F(ScreenTest, NoUnitsGiveTheNoUnitsTexts) {
+  screen.UnitNumber = -1;
+  EXPECT_EQ(displayUnits(screen, NEXT), "There is~~no units");
+  EXPECT_EQ(screen.UnitNumber, -1);
+  EXPECT_EQ(displayModuleIdent(screen, ENTER), "6. Modules~~identification");
+  EXPECT_EQ(nextInsideModuleIdent(screen, ENTER), "There is no~~units in this~~installation");
+  EXPECT_EQ(nextInsideModuleIdent(screen, NEXT), "There is no~~units in this~~installation");
+  EXPECT_EQ(screen.UnitNumber, 0);
+  EXPECT_EQ(screen.CurrentUnit, entities::Unit());
+}
+
+TEST_F(ScreenTest, IdentificationPagesAdvanceOnlyWithNext) {
+  SeedInstallation();
+  screen.UnitNumber = 2;
+  Texts texts;
+  screen.latestState = FOURG_TEST_STATE;
+  texts.push_back(OnButtonAction(screen, NEXT).text);   // 10: UnitNumber = 0
+  texts.push_back(OnButtonAction(screen, ENTER).text);  // 16: first unit
+  texts.push_back(OnButtonAction(screen, NEXT).text);   // 16: second
+  texts.push_back(OnButtonAction(screen, NEXT).text);   // 16: third
+  texts.push_back(OnButtonAction(screen, NEXT).text);   // 16: first again
+  EXPECT_EQ(texts, (Texts{"6. Modules~~identification", "6.1 Identify~~A~~Id Number=1?",
+                          "6.2 Identify~~B~~Id Number=2?", "6.3 Identify~~C~~Id Number=3?",
+                          "6.1 Identify~~A~~Id Number=1?"}));
+  // Back from the LED page (RETURN) shows the same unit again.
+  screen.UnitNumber = 1;
+  screen.latestState = LED_IDENT_STATE;
+  EXPECT_EQ(OnButtonAction(screen, RETURN).text, "6.2 Identify~~B~~Id Number=2?");
+  EXPECT_EQ(screen.CurrentUnit.Equipment.Id, "2");
+}
+
+TEST_F(ScreenTest, IdentificationWithOneUnitShowsItAgain) {
+  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("9", "Solo", {"ok"})));
+  displayModuleIdent(screen, ENTER);
+  EXPECT_EQ(nextInsideModuleIdent(screen, ENTER), "6.1 Identify~~Solo~~Id Number=9?");
+  EXPECT_EQ(nextInsideModuleIdent(screen, NEXT), "6.1 Identify~~Solo~~Id Number=9?");
+}
+
+TEST_F(ScreenTest, IdentificationIndexPastTheListStartsAtTheFirstUnit) {
+  SeedInstallation();
+  screen.UnitNumber = 2;  // the third unit was shown, then two units were deleted
+  ASSERT_FALSE(ctx->DeleteUnit("2"));
+  ASSERT_FALSE(ctx->DeleteUnit("3"));
+  EXPECT_EQ(nextInsideModuleIdent(screen, ENTER), "6.1 Identify~~A~~Id Number=1?");
+  EXPECT_EQ(screen.UnitNumber, 0);
+  screen.UnitNumber = 5;
+  EXPECT_EQ(nextInsideModuleIdent(screen, RETURN), "6.1 Identify~~A~~Id Number=1?");
+  screen.UnitNumber = 5;
+  EXPECT_EQ(nextInsideModuleIdent(screen, NEXT), "6.1 Identify~~A~~Id Number=1?");
+  EXPECT_EQ(screen.CurrentUnit.Equipment.Id, "1");
+}
+
+TEST_F(ScreenTest, LedPageBlinksTheCardsOfTheCurrentUnit) {
+  SeedInstallation();
+  screen.CurrentUnit = MakeUnit("1", "A", {"ok"});
+  EXPECT_EQ(enterInsideModuleIden(screen, ENTER), "blinking~~leds in progress...");
+
+  auto calls = publisher->Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].operation, "PublishFirmware");
+  EXPECT_EQ(calls[0].topic, "orvan/measure/m1/leds");
+  EXPECT_EQ(calls[0].PayloadText(), R"({"blink_led_1":true})");
+  EXPECT_EQ(calls[1].operation, "PublishFirmware");
+  EXPECT_EQ(calls[1].topic, "orvan/gpio/g1/leds");
+  EXPECT_EQ(calls[1].PayloadText(), R"({"blink_led_1":true})");
+  EXPECT_EQ(Shown(), (Texts{"LEDs blink~~for one minute~~in progress...", "LEDs blink~~for one minute~~in progress..."}));
+}
+
+TEST_F(ScreenTest, LedPageMatchesTheUnitIdExactly) {
+  ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g7", "u1")));
+  ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleMeasure>("measure", "m7", "U1")));
+  ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g8", "u1 ")));
+  screen.CurrentUnit = MakeUnit("u1", "Lower", {});
+  EXPECT_EQ(enterInsideModuleIden(screen, ENTER), "blinking~~leds in progress...");
+  // Only g7 is selected ("u1" is no LED number, so the card is sent nothing).
+  EXPECT_EQ(Shown(), (Texts{"LEDs blink~~for one minute~~in progress..."}));
+  EXPECT_TRUE(publisher->Calls().empty());
+
+  // No card of the unit: no command, no intermediate text, the same answer.
+  publisher->Clear();
+  runner.Clear();
+  screen.CurrentUnit = MakeUnit("3", "C", {});
+  EXPECT_EQ(enterInsideModuleIden(screen, ENTER), "blinking~~leds in progress...");
+  EXPECT_TRUE(publisher->Calls().empty());
+  EXPECT_TRUE(Shown().empty());
+}
+
+}  // namespace
+}  // namespace second_screen_test
