@@ -1,0 +1,283 @@
+// screensim as a process: keys on standard input, frames on standard output,
+// the log on standard error, on a database of the test's own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/mongo_db.h"
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+using test_support::RunProcess;
+
+const std::string kKey = "demo-ap-key-4821";
+
+// One frame and the step lines printed under it.
+struct Frame {
+  int state = -1;
+  std::string name;
+  std::string locale;
+  std::vector<std::string> lines;  // the display lines
+  std::vector<std::string> steps;  // "screen: ...", "led: ...", "run: ..."
+  std::string Text() const {
+    std::string t;
+    for (std::size_t i = 0; i < lines.size(); ++i) t += (i ? "\n" : "") + lines[i];
+    return t;
+  }
+};
+
+// Parses standard output into frames; a clock step is a frame with state -1
+// and no lines.
+std::vector<Frame> Parse(const std::string& out) {
+  std::vector<Frame> frames;
+  std::istringstream in(out);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == "+-- clock +10 min") {
+      frames.push_back(Frame{});
+      inside = false;
+    } else if (line.rfind("+-- state ", 0) == 0) {
+      Frame f;
+      std::istringstream head(line.substr(10));
+      std::string dashes;
+      head >> f.state >> f.name >> dashes >> f.locale;
+      frames.push_back(f);
+      inside = true;
+    } else if (line == "+--") {
+      inside = false;
+    } else if (inside && line.rfind("| ", 0) == 0) {
+      frames.back().lines.push_back(line.substr(2));
+    } else if (!inside && !frames.empty() && line.rfind("  ", 0) == 0) {
+      frames.back().steps.push_back(line.substr(2));
+    } else {
+      ADD_FAILURE() << "unexpected output line: " << line;
+    }
+  }
+  return frames;
+}
+
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+  for (const auto& x : v) {
+    if (x == s) return true;
+  }
+  return false;
+}
+
+class ScreensimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = test_support::UniqueDbName(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string pattern = (fs::temp_directory_path() / "screensim-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    usb = pattern;
+  }
+  void TearDown() override {
+    raw.DropDatabase(db);
+    std::error_code ec;
+    fs::remove_all(usb, ec);
+  }
+
+  ProcessResult Run(std::vector<std::string> args, const std::string& keys) {
+    std::vector<std::string> all = {"-h", "127.0.0.1", "-d", db};
+    all.insert(all.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.stdin_data = keys;
+    options.cwd = usb.string();
+    return RunProcess(CTL_SCREENSIM_PATH, all, options);
+  }
+
+  std::string db;
+  fs::path usb;
+  test_support::RawMongo raw;
+};
+
+TEST_F(ScreensimTest, WalksEveryStateOfTheMenu) {
+  // 0 >1 n1 <0 | n2 >3 <2 | n5 >6 >7 <5 | n11 >12 n15 >17 <15 <12 <11 | n4 >18 <4 |
+  // n10 >16 n16 >20 <16 <10 | n19 >13 >21 <13 n14 >22 <14 <13 <19 | n0 <19, and DEL as RETURN <10.
+  const std::string keys =
+      "\nnr" "n\nr" "n\n\nr" "n\nn\nrrr" "n\nr" "n\nn\nrr" "n\n\nrn\nrrr" "n" "r\x7f";
+  ProcessResult r = Run({"--seed", "--usb", usb.string(), "--modem", "80"}, keys + "q");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+
+  std::vector<int> visited;
+  for (const Frame& f : frames) visited.push_back(f.state);
+  const std::vector<int> want = {0,  1,  1,  0,  2,  3,  2,  5,  6,  7,  5,  11, 12, 15, 17, 15, 12, 11, 4, 18, 4,
+                                 10, 16, 16, 20, 16, 10, 19, 13, 21, 13, 14, 22, 14, 13, 19, 0,  19, 10};
+  ASSERT_EQ(visited, want) << r.out;
+  std::set<int> states(visited.begin(), visited.end());
+  EXPECT_EQ(states.size(), 21u);
+
+  auto frame = [&](std::size_t i) -> const Frame& { return frames.at(i); };
+  EXPECT_EQ(frame(0).name, "INITIAL_STATE");
+  EXPECT_EQ(frame(0).locale, "en_GB");
+  EXPECT_EQ(frame(0).Text(), "1. State of\nthe plants");
+  EXPECT_EQ(frame(0).steps, (std::vector<std::string>{"screen: 1. State of~~the plants"}));
+  EXPECT_EQ(frame(1).Text(), "1.1 Cold room\nId Number=1\n- Ok\n");
+  EXPECT_EQ(frame(2).Text(), "1.2 Freezer\nId Number=2\n- Low level alarm\n- In recalculation\n");
+  // The details show the stored record, then the check stores its result.
+  EXPECT_EQ(frame(5).Text(), "2.1 \nnot connected");
+  EXPECT_TRUE(Has(frame(5).steps, "run: /sbin/route")) << r.out;
+  // The access point: its key on the screen, the service started by systemctl.
+  EXPECT_EQ(frame(9).Text(), "Access point on\nPW:" + kKey + "\nBrowser Address:\n192.168.100.1");
+  EXPECT_EQ(frame(9).steps, (std::vector<std::string>{"screen: Access point~~in progress",
+                                                      "run: systemctl start hostapd.service",
+                                                      "screen: access mode~~in progress.",
+                                                      "run: systemctl enable hostapd.service",
+                                                      "screen: access mode~~in progress..",
+                                                      "screen: Access point~~in progress..."}));
+  EXPECT_EQ(frame(14).Text(), "Rebooting...");
+  EXPECT_TRUE(Has(frame(14).steps, "run: reboot"));
+  EXPECT_EQ(frame(19).Text(), "5.1 Status: \nlevel: strong");
+  EXPECT_EQ(frame(22).Text(), "6.1 Identify\nCold room\nId Number=1?");
+  EXPECT_EQ(frame(23).Text(), "6.2 Identify\nFreezer\nId Number=2?");
+  // The LED page blinks the card of the unit shown last (the second: one GPIO card).
+  EXPECT_EQ(frame(24).Text(), "blinking\nleds in progress...");
+  EXPECT_EQ(frame(24).steps,
+            (std::vector<std::string>{"screen: LEDs blink~~for one minute~~in progress...",
+                                      "led: orvan/gpio/sim-gpio-2/leds {\"blink_led_2\":true}"}));
+  EXPECT_EQ(frame(29).Text(), "Export done!");
+  EXPECT_TRUE(fs::exists(usb / "SIM0001-controller.json"));
+  EXPECT_TRUE(fs::exists(usb / "SIM0001-gauge_list.json"));
+  EXPECT_FALSE(fs::exists(usb / "controller.json"));
+  EXPECT_EQ(frame(32).Text(), "Import done!");
+
+  // The key reaches the screen only.
+  EXPECT_EQ(r.err.find(kKey), std::string::npos);
+  EXPECT_NE(r.err.find("DATABASE CONNECTED"), std::string::npos);
+}
+
+TEST_F(ScreensimTest, TitlesInEveryLocale) {
+  std::string keys;
+  for (int i = 0; i < 9; ++i) keys += "nnnnnnnl";
+  ProcessResult r = Run({"--seed", "-l", "de-DE"}, keys);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_EQ(frames.size(), 1u + 9 * 7);
+
+  const std::vector<std::string> english = {"2. Connection\nstatus", "3. Sceen as an\naccess point", "4. Support",
+                                            "5. 4G test", "6. Modules\nidentification", "7. Import/Export\nUSB",
+                                            "1. State of\nthe plants"};
+  const std::vector<std::pair<std::string, std::vector<std::string>>> locales = {
+      {"de_DE",
+       {"2. Status\nder Verbindung", "3. Bildschirm\nals Zugangspunkt", "4. Unterstützung", "5. 4G-Test",
+        "6. Modules\nidentification", "7. Import/Export\nUSB", "1. Zustand\nder Pflanzen"}},
+      {"en_GB", english},
+      {"en_US", english},
+      {"es_ES",
+       {"2. Estado de\nla conexión", "3. La pantalla\ncomo punto\nde acceso", "Ayuda", "5. Prueba 4G",
+        "6. Identificación\nde módulos", "7. Importar/Exportar\nUSB", "1. Estado de\nlas unidades"}},
+      {"fr_FR",
+       {"2. Etat de la\nconnexion", "3. Activation du\npoint d acces", "4. Support", "5. Test 4G",
+        "6. Identification\ndes modules", "7. Import/Export\nUSB", "1. Etat des\ncentrales"}},
+      {"hu_HU", english},
+      {"it_IT", english},
+      {"nl_NL", english},
+      {"pl_PL", english},
+  };
+  EXPECT_EQ(frames[0].locale, "de_DE");
+  EXPECT_EQ(frames[0].Text(), "1. Zustand\nder Pflanzen");
+  for (std::size_t l = 0; l < locales.size(); ++l) {
+    for (std::size_t i = 0; i < 7; ++i) {
+      const Frame& f = frames[1 + l * 7 + i];
+      EXPECT_EQ(f.locale, locales[l].first) << l << "/" << i;
+      EXPECT_EQ(f.Text(), locales[l].second[i]) << locales[l].first << " " << i;
+    }
+  }
+}
+
+TEST_F(ScreensimTest, SameKeysSameFrames) {
+  const std::string keys = "\nnnrn\nr\r\n\nrnnnn\n\r\n\r";
+  ProcessResult first = Run({"--seed"}, keys);
+  ProcessResult second = Run({"--seed"}, keys);
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  ASSERT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_EQ(first.out, second.out);
+  // "\r\n" is one ENTER: 2 -> 3, and 3 ignores the next ENTER; the same on 16 -> 20.
+  std::vector<Frame> frames = Parse(first.out);
+  std::vector<int> visited;
+  for (const Frame& f : frames) visited.push_back(f.state);
+  EXPECT_EQ(visited, (std::vector<int>{0, 1, 1, 1, 0, 2, 3, 2, 3, 2, 5, 11, 4, 10, 16, 20})) << first.out;
+}
+
+TEST_F(ScreensimTest, WithoutKeyOrModem) {
+  // 19 >13 >21 <13 n14 >22 | <14 <13 <19 <10 <4 >18
+  ProcessResult r = Run({"--seed"}, "r\n\nrn\n" "rrrrr\n");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_EQ(frames.size(), 13u) << r.out;
+  EXPECT_EQ(frames[3].state, 21);
+  EXPECT_EQ(frames[3].Text(), "can't mount\nUSB key");
+  EXPECT_EQ(frames[3].steps, (std::vector<std::string>{"screen: export in~~progress..."}));
+  EXPECT_EQ(frames[6].state, 22);
+  EXPECT_EQ(frames[6].Text(), "can't mount\nUSB key");
+  EXPECT_EQ(frames[12].state, 18);
+  EXPECT_EQ(frames[12].Text(), "5.1 Status:\nnot connected\nLevel: ");
+  EXPECT_NE(r.err.find("no usb key mounted with message:can't mount~~USB key"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(usb));
+}
+
+TEST_F(ScreensimTest, TheClockKeyLeadsToTheScreensaver) {
+  // The initial page starts the hour; six steps of ten minutes are not more
+  // than an hour, the seventh is.
+  ProcessResult r = Run({"--seed"}, "tttttt" "t" "q");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_EQ(frames.size(), 8u) << r.out;
+  EXPECT_EQ(frames[0].state, 0);
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(frames[i].state, -1);
+    EXPECT_TRUE(frames[i].steps.empty()) << i;
+  }
+  EXPECT_EQ(frames[7].state, -1);
+  EXPECT_EQ(frames[7].steps, (std::vector<std::string>{"run: /usr/lib/vexmora/screensaver start"}));
+  EXPECT_NE(r.err.find("done\n"), std::string::npos);
+}
+
+TEST_F(ScreensimTest, EndOfInputStopsTheStandbyTask) {
+  ProcessResult r = Run({"--seed"}, "ttt");
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out.find("screensaver"), std::string::npos);
+}
+
+TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string first_line;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "Usage of " CTL_SCREENSIM_PATH ":"},
+      {{"-x"}, 2, "flag provided but not defined: -x"},
+      {{"-l", "xx_YY"}, 2, "unknown locale: xx_YY"},
+      {{"--modem", "128"}, 2, "modem level out of range -128..127: 128"},
+      {{"--modem", "high"}, 2, "invalid value \"high\" for flag -modem: parse error"},
+      {{"--usb", "/nonexistent/screensim"}, 2, "not a directory: /nonexistent/screensim"},
+      {{"extra"}, 2, "unexpected argument: extra"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = RunProcess(CTL_SCREENSIM_PATH, c.args);
+    EXPECT_EQ(r.exit_status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line) << c.args[0];
+    EXPECT_NE(r.err.find("Usage of "), std::string::npos) << c.args[0];
+  }
+
+  ProcessResult r = RunProcess(CTL_SCREENSIM_PATH, {"-h", "127.0.0.79", "-d", "unused"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
