@@ -106,16 +106,10 @@ AlarmList mongoCtx::ListActiveAlarmsForTarget(const std::string& target_id) {
 lib_util::Error mongoCtx::DeleteAlarmsDateGtCurrentDate(const std::string& unitId,
                                                         Instant dateTime) {
   log::Debugf("Delete alarms whos date time is gretter than given data for unit : %s", unitId);
-  BsonDoc target;
-  target.Text("target_id", unitId);
-  BsonDoc gt;
-  gt.Time("$gt", dateTime);
-  BsonDoc after;
-  after.Doc("start_time", gt);
-  BsonDoc filter;
-  filter.Array("$and", {&target, &after});
   auto entry = Client();
-  return mongo::DeleteMany(AlarmsTableMongo(entry), filter).second;
+  return mongo::DeleteMany(AlarmsTableMongo(entry),
+                           mongo::TargetAfter("target_id", unitId, "start_time", dateTime))
+      .second;
 }
 
 }  // namespace data_save

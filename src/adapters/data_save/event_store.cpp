@@ -131,16 +131,10 @@ lib_util::Error mongoCtx::DeleteEventsData(const std::string& unitId) {
 lib_util::Error mongoCtx::DeleteEventsDateGtCurrentDate(const std::string& unitId,
                                                         Instant dateTime) {
   log::Debugf("Delete events whos date time is gretter than given data for unit : %s", unitId);
-  BsonDoc target;
-  target.Text("target_id", unitId);
-  BsonDoc gt;
-  gt.Time("$gt", dateTime);
-  BsonDoc after;
-  after.Doc("date_time", gt);
-  BsonDoc filter;
-  filter.Array("$and", {&target, &after});
   auto entry = Client();
-  return mongo::DeleteMany(EventsTableMongo(entry), filter).second;
+  return mongo::DeleteMany(EventsTableMongo(entry),
+                           mongo::TargetAfter("target_id", unitId, "date_time", dateTime))
+      .second;
 }
 
 }  // namespace data_save

@@ -109,6 +109,16 @@ std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const Bs
   return {n, {}};
 }
 
+BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
+                    std::string_view time_key, lib_util::Instant after) {
+  BsonDoc by_target, gt, by_time, filter;
+  by_target.Text(target_key, target);
+  gt.Time("$gt", after);
+  by_time.Doc(time_key, gt);
+  filter.Array("$and", {&by_target, &by_time});
+  return filter;
+}
+
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
   bson_error_t err;
   if (!mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err)) {

@@ -110,6 +110,11 @@ class FindCursor {
   lib_util::Error find_error_;
 };
 
+// {"$and": [{target_key: target}, {time_key: {"$gt": after}}]}: a unit's
+// documents stamped after an instant.
+BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
+                    std::string_view time_key, lib_util::Instant after);
+
 // The record as a document.
 template <class R>
 std::pair<BsonDoc, lib_util::Error> ToDoc(const R& rec) {
