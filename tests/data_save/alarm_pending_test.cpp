@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -45,10 +46,13 @@ TEST_F(AlarmStoreTest, StoredShapeOfAnActiveAndAnEndedAlarm) {
   ASSERT_FALSE(ctx->SaveAlarm(a));
   auto docs = raw.Find(db, "alerts");
   ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(Keys(docs[0]), (std::vector<std::string>{"_id", "code", "start_time", "ackid", "name",
-                                                     "source_id", "target_id", "message",
-                                                     "evt_source_id"}))
-      << "upsert: filter keys first, then the $set keys in record order without end_time";
+  // An update upsert: MongoDB 5.0 and later create the $set fields in
+  // lexicographic order, so only the set of keys is the store's to decide.
+  std::vector<std::string> keys = Keys(docs[0]);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"_id", "ackid", "code", "evt_source_id", "message",
+                                            "name", "source_id", "start_time", "target_id"}))
+      << "every key of the record but end_time";
   EXPECT_EQ(TypeOf(docs[0], "code"), BSON_TYPE_INT64);
   EXPECT_EQ(TypeOf(docs[0], "start_time"), BSON_TYPE_DATE_TIME);
   EXPECT_EQ(ValueJson(docs[0], "ackid"), "\"\"");
