@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,37 @@ TEST_F(StartConnectionTest, ServerHostFromTheSettingElseFromTheRecord) {
   connection::StartConnection(*ctx, nullptr);
   EXPECT_TRUE(runner.RunsOf(kNslookup).empty());
   EXPECT_FALSE(Stored().ConnectionStatus);
+}
+
+TEST_F(StartConnectionTest, RecordHostAsAUriOrAnAddressCanConnect) {
+  Route("route_eth1");
+  struct Case {
+    std::string mqttHost;
+    bool resolves;
+    std::optional<std::string> lookup;  // the name passed to the lookup, if one runs
+  };
+  for (const Case& c : {Case{"tcp://broker.example.test:1883", true, "broker.example.test"},
+                        Case{"10.20.0.1", false, std::nullopt},
+                        Case{"ssl://[fd00::20]:8883", false, std::nullopt}}) {
+    SCOPED_TRACE(c.mqttHost);
+    runner.Clear();
+    Resolves(c.resolves);
+    ControllerConfig seed = MakeController();
+    seed.MqttHost = c.mqttHost;
+    Seed(seed);
+    connection::StartConnection(*ctx, nullptr);
+    auto lookups = runner.RunsOf(kNslookup);
+    if (c.lookup) {
+      ASSERT_EQ(lookups.size(), 1u);
+      EXPECT_EQ(lookups[0].args, (Args{"-retry=1", "-timeout=1", *c.lookup}));
+    } else {
+      EXPECT_TRUE(lookups.empty());
+    }
+    ControllerConfig got = Stored();
+    EXPECT_TRUE(got.ConnectionStatus);
+    EXPECT_EQ(got.ConnectionMessage, "Connected");
+    EXPECT_EQ(got.ConnectionType, "ethernet");
+  }
 }
 
 TEST_F(StartConnectionTest, ShortInterfacesFileGivesNoDhcpWord) {
