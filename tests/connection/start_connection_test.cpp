@@ -21,6 +21,7 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/time/clock.h"
+#include "services/modem_link_double.h"
 #include "support/doubles.h"
 
 namespace connection_test {
@@ -236,6 +237,57 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
       EXPECT_EQ(runs[1].program, kNslookup);
       EXPECT_EQ(runs[1].args, (Args{"-retry=1", "-timeout=1", "broker.example.test"}));
     }
+  }
+}
+
+// A modem whose answer carries an error keeps its values from before (here
+// a strong, connected reading): none of them may be stored.
+TEST_F(StartConnectionTest, AModemThatDidNotAnswerStoresNotConnectedAndNoStaleValue) {
+  Route("route_ppp0");
+  Resolves(true);
+  const interface_4g::Interface4GStatus before("208019999999999", 80, true, "8933999999999999999", "Old");
+  struct Case {
+    std::string name;
+    interface_4g::ModemHandle modem;
+    std::string reason;  // empty: the modem answered
+  };
+  std::vector<Case> cases;
+  for (const std::string& query : test_support::ScriptedLink::SignalQueries()) {
+    auto status = std::make_shared<interface_4g::Interface4GStatus>(before);
+    auto link = std::make_shared<test_support::ScriptedLink>();
+    link->fail = query;
+    status->Mod = link;
+    cases.push_back({"link fails on " + query, status, "AT timeout on " + query});
+  }
+  interface_4g::Interface4GStatus failed = before;
+  failed.Err = lib_util::Error("modem busy");
+  cases.push_back({"modem double with Err", std::make_shared<FakeModem>(failed), "modem busy"});
+  auto answering = std::make_shared<interface_4g::Interface4GStatus>(before);
+  answering->Mod = std::make_shared<test_support::ScriptedLink>();
+  cases.push_back({"link answers", answering, ""});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed(MakeController());
+    CaptureSink sink;
+    connection::StartConnection(*ctx, c.modem);
+    ControllerConfig got = Stored();
+    EXPECT_EQ(got.ConnectionType, "4g");
+    if (c.reason.empty()) {
+      EXPECT_TRUE(got.ConnectionStatus);
+      EXPECT_EQ(got.ConnectionMessage, "Connected");
+      EXPECT_EQ(got.IMSI, "208150000000042");
+      EXPECT_EQ(got.CCID, "8933150000000000042");
+      EXPECT_EQ(got.Level, 61);
+      EXPECT_FALSE(sink.AnyContains("did not answer"));
+      continue;
+    }
+    EXPECT_FALSE(got.ConnectionStatus);
+    EXPECT_EQ(got.ConnectionMessage, "Not connected");
+    EXPECT_EQ(got.IMSI, "");
+    EXPECT_EQ(got.CCID, "");
+    EXPECT_EQ(got.Level, 0);
+    EXPECT_TRUE(sink.Has(Level::Error, "Connection status: the 4G modem did not answer: " + c.reason));
   }
 }
 

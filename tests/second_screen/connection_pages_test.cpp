@@ -6,6 +6,7 @@
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
+#include "services/modem_link_double.h"
 
 namespace second_screen_test {
 namespace {
@@ -92,20 +93,59 @@ TEST_F(ScreenTest, FourGGrades) {
   EXPECT_EQ(OnButtonAction(screen, ENTER).text, "5.1 Etat: ~~niveau: Fort");
 }
 
-TEST_F(ScreenTest, FourGNotConnected) {
-  auto unconnected = std::make_shared<test_support::FakeModem>(
-      interface_4g::Interface4GStatus("208010000000001", 80, false, "89330001", "Net"));
-  for (interface_4g::ModemHandle modem : {interface_4g::ModemHandle(), interface_4g::ModemHandle(unconnected)}) {
+// The 4G verdict over the modem doubles. Every failing modem held a strong,
+// connected reading before: a failed read keeps it, and it must not show.
+TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
+  const std::string notConnected = "5.1 Status:~~not connected~~Level: ";
+  const interface_4g::Interface4GStatus before("208019999999999", 80, true, "8933999999999999999", "Old");
+  struct Case {
+    std::string name;
+    interface_4g::ModemHandle modem;
+    std::string want;
+    std::string logged;  // the error line that says why, if any
+  };
+  std::vector<Case> cases;
+  cases.push_back({"no modem", nullptr, "Modem not mounted", "4G test: no modem"});
+  for (const std::string& query : test_support::ScriptedLink::SignalQueries()) {
+    auto status = std::make_shared<interface_4g::Interface4GStatus>(before);
+    auto link = std::make_shared<test_support::ScriptedLink>();
+    link->fail = query;
+    status->Mod = link;
+    cases.push_back({"link fails on " + query, status, notConnected,
+                     "4G test: the modem did not answer: AT timeout on " + query});
+  }
+  interface_4g::Interface4GStatus failed = before;
+  failed.Err = lib_util::Error("modem busy");
+  cases.push_back({"modem double with Err", std::make_shared<test_support::FakeModem>(failed), notConnected,
+                   "4G test: the modem did not answer: modem busy"});
+  cases.push_back({"modem double not connected",
+                   std::make_shared<test_support::FakeModem>(
+                       interface_4g::Interface4GStatus("208010000000001", 80, false, "89330001", "Net")),
+                   notConnected, ""});
+  auto answering = std::make_shared<interface_4g::Interface4GStatus>(before);
+  answering->Mod = std::make_shared<test_support::ScriptedLink>();  // level 61, connected
+  cases.push_back({"link answers", answering, "5.1 Status: ~~level: Medium", ""});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     runner.Clear();
-    screen.Modem = modem;
-    EXPECT_EQ(display4GStateOngoing(screen, ENTER), "5.1 Status:~~not connected~~Level: ");
-    EXPECT_EQ(Shown(), (Texts{"5.1 4G test~~in progress", "5.1 4G test~~in progress.", "5.1 4G test~~in progress.."}));
+    CaptureSink sink;
+    screen.Modem = c.modem;
+    screen.latestState = FOURG_TEST_STATE;
+    EXPECT_EQ(OnButtonAction(screen, ENTER).text, c.want);
+    EXPECT_EQ(Shown(), (Texts{"5.1 4G test~~in progress", "5.1 4G test~~in progress.", "5.1 4G test~~in progress..",
+                              c.want}));
     auto restarts = runner.RunsOf("systemctl");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].args, (std::vector<std::string>{"restart", "quectel-ppp.service"}));
+    if (c.logged.empty()) {
+      EXPECT_TRUE(sink.Messages(Level::Error).empty());
+    } else {
+      EXPECT_EQ(sink.Messages(Level::Error), (Texts{c.logged}));
+    }
   }
-  // The test's 3-second wait went through the test clock.
-  EXPECT_EQ(Sleeps(), (std::vector<std::chrono::microseconds>{3s, 3s}));
+  // Each test's 3-second wait went through the test clock.
+  EXPECT_EQ(Sleeps(), std::vector<std::chrono::microseconds>(cases.size(), 3s));
 }
 
 TEST_F(ScreenTest, AccessPointKeyReachesTheScreenAndNoLog) {

@@ -5,11 +5,13 @@
 #include "adapters/connection/execute_command.h"
 #include "adapters/hardware/display_screen.h"
 #include "languages/language/language.h"
+#include "lib_util/log/logger.h"
 #include "lib_util/settings.h"
 #include "lib_util/time/clock.h"
 
 namespace connection {
 
+namespace log = lib_util::log;
 using languages::language::T;
 
 namespace {
@@ -36,8 +38,17 @@ entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfi
   lib_util::clock::Sleep(kPppSettleTime);
 
   entities::CurrentConnectionStatus result;
-  if (!modem) return result;
+  if (!modem) {
+    log::Error("4G test: no modem");
+    return result;
+  }
   interface_4g::Interface4GStatus status = modem->GetSignalInfo();
+  if (status.Err) {
+    // A failed query leaves the modem's previous values in the status: none
+    // of them tells the state after the restart.
+    log::Error("4G test: the modem did not answer: " + status.Err.message());
+    return result;
+  }
   result.IMSI = status.IMSI;
   result.CCID = status.CCID;
   result.Level = status.Level;

@@ -24,9 +24,11 @@ void ActivateAcessMode();
 // The 4G test: shows "5.1 4G test~~in progress.", restarts the PPP service
 // (settings().ppp_unit, "quectel-ppp.service"), shows "5.1 4G test~~in
 // progress..", waits 3 seconds (lib_util::clock::Sleep), then answers the
-// modem's IMSI, CCID, Level and Connected with an empty Message. No modem:
-// the empty record (not connected, level 0). A failing restart is only
-// logged. `controller` is not used.
+// modem's IMSI, CCID, Level and Connected with an empty Message. No modem, or
+// a modem whose answer carries an error (Err; its other fields are then
+// values from before): the empty record (not connected, level 0), and the
+// reason logged at error level. A failing restart is only logged.
+// `controller` is not used.
 entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfig controller,
                                                        interface_4g::ModemHandle modem);
 

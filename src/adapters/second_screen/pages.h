@@ -46,7 +46,11 @@ std::string displayReboot(SecondScreenCtx& ctx, ButtonAction action);
 // 17: writes "Rebooting..." to the display, runs the reboot and answers
 // "Rebooting...".
 std::string displayRebootOnging(SecondScreenCtx& ctx, ButtonAction action);
-// 18: runs the 4G test and answers its status and signal grade.
+// 18: runs the 4G test and answers its status and signal grade: "5.1
+// Status: ~~level: <grade>" when connected, else "5.1 Status:~~not
+// connected~~Level: " (also when the modem's answer carried an error). No
+// modem: the test still runs (PPP restart and wait), then "Modem not
+// mounted".
 std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction action);
 
 // The index after unitIdx in a list of units.size() units: (n + unitIdx + 1)
