@@ -21,12 +21,24 @@ constexpr std::chrono::seconds kPppSettleTime{3};
 
 }  // namespace
 
-void ActivateAcessMode() {
+lib_util::Error ActivateAcessMode() {
   const lib_util::Settings& s = lib_util::settings();
-  ExecuteCommand(s.systemctl_program, {"start", s.access_point_unit});
+  lib_util::Error err = ExecuteCommand(s.systemctl_program, {"start", s.access_point_unit}).second;
+  if (err) log::Error("Access point not started: " + err.message());
   hardware::DisplayOnScreen(T("access mode~~in progress."));
   ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit});
   hardware::DisplayOnScreen(T("access mode~~in progress.."));
+  return err;
+}
+
+lib_util::Error DeactivateAcessMode() {
+  const lib_util::Settings& s = lib_util::settings();
+  lib_util::Error err = ExecuteCommand(s.systemctl_program, {"stop", s.access_point_unit}).second;
+  if (err) log::Error("Access point not stopped: " + err.message());
+  hardware::DisplayOnScreen(T("Disable~~in progress."));
+  ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit});
+  hardware::DisplayOnScreen(T("Disable~~in progress.."));
+  return err;
 }
 
 entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfig /*controller*/,

@@ -50,10 +50,20 @@ std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/)
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   entities::ControllerConfig controller = controllerOrEmpty(ctx);
   hardware::DisplayOnScreen(T("Access point~~in progress"));
-  connection::ActivateAcessMode();
+  lib_util::Error err = connection::ActivateAcessMode();
   hardware::DisplayOnScreen(T("Access point~~in progress..."));
+  // No access point to join: neither its key nor its address is shown.
+  if (err) return T("Access point~~not started");
   // The key goes to the screen only: this text is never logged.
   return T("Access point on~~PW:") + controller.AccessModeKey + T("~~Browser Address:~~192.168.100.1");
+}
+
+std::string disableAccessMode(SecondScreenCtx& /*ctx*/, ButtonAction /*action*/) {
+  hardware::DisplayOnScreen(T("Disable~~in progress"));
+  lib_util::Error err = connection::DeactivateAcessMode();
+  hardware::DisplayOnScreen(T("Disable~~in progress..."));
+  if (err) return T("Access point~~not started");
+  return T("Access mode~~disabled");
 }
 
 }  // namespace second_screen
