@@ -15,7 +15,8 @@ using languages::language::T;
 namespace {
 
 // The stored controller record, or the empty record when it cannot be read.
-entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx) {
+entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx, std::string_view page) {
+  if (!ServicePresent(ctx.Gpersistence, page, "database")) return entities::ControllerConfig();
   auto [controller, err] = ctx.Gpersistence->GetController();
   if (err) return entities::ControllerConfig();
   return controller;
@@ -24,6 +25,7 @@ entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx) {
 }  // namespace
 
 std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  if (!ServicePresent(ctx.Gpersistence, "Connection page", "database")) return T("Controller~~does not~~exist");
   auto [controller, err] = ctx.Gpersistence->GetController();
   if (err) return T("Controller~~does not~~exist");
   // The check stores its result for the next display; this one shows the
@@ -36,7 +38,7 @@ std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action
 }
 
 std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/) {
-  entities::ControllerConfig controller = controllerOrEmpty(ctx);
+  entities::ControllerConfig controller = controllerOrEmpty(ctx, "4G test page");
   hardware::DisplayOnScreen(T("5.1 4G test~~in progress"));
   entities::CurrentConnectionStatus status = connection::FourGConnectionState(controller, ctx.Modem);
   // The test has logged why (no modem, or the modem's error).
@@ -48,7 +50,7 @@ std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/)
 }
 
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
-  entities::ControllerConfig controller = controllerOrEmpty(ctx);
+  entities::ControllerConfig controller = controllerOrEmpty(ctx, "Access point page");
   hardware::DisplayOnScreen(T("Access point~~in progress"));
   lib_util::Error err = connection::ActivateAcessMode();
   hardware::DisplayOnScreen(T("Access point~~in progress..."));
