@@ -14,11 +14,18 @@ using languages::language::T;
 
 namespace {
 
+// A display program may echo what it shows: the keys of the record just read
+// are masked in its logged output.
+void maskKeysOf(const entities::ControllerConfig& controller) {
+  hardware::SetDisplaySecrets({controller.AccessModeKey, controller.WifiKey});
+}
+
 // The stored controller record, or the empty record when it cannot be read.
 entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx, std::string_view page) {
   if (!ServicePresent(ctx.Gpersistence, page, "database")) return entities::ControllerConfig();
   auto [controller, err] = ctx.Gpersistence->GetController();
   if (err) return entities::ControllerConfig();
+  maskKeysOf(controller);
   return controller;
 }
 
@@ -28,6 +35,7 @@ std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action
   if (!ServicePresent(ctx.Gpersistence, "Connection page", "database")) return T("Controller~~does not~~exist");
   auto [controller, err] = ctx.Gpersistence->GetController();
   if (err) return T("Controller~~does not~~exist");
+  maskKeysOf(controller);
   // The check stores its result for the next display; this one shows the
   // record as it was read before it.
   connection::StartConnection(*ctx.Gpersistence, ctx.Modem);
