@@ -157,6 +157,32 @@ TEST_F(CardtoolTest, UsageNeedsExactlyOneArgument) {
   }
 }
 
+TEST_F(CardtoolTest, OptionsAreNeverTakenForACardAddress) {
+  const std::string usage =
+      std::string("need start argument, ex : \n") + CTL_CARDTOOL_PATH + " <Measure/Gpio IP Address>\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  for (const Case& c : {
+           Case{{"--help"}, 0, usage, ""},
+           Case{{"-h"}, 0, usage, ""},
+           Case{{"127.0.44.1", "--help"}, 0, usage, ""},
+           Case{{"--version"}, 2, "", "unknown option: --version\n" + usage},
+           Case{{"-x", "127.0.44.1"}, 2, "", "unknown option: -x\n" + usage},
+           Case{{"-"}, 2, "", "unknown option: -\n" + usage},
+       }) {
+    SCOPED_TRACE(c.args.front());
+    // "P" would open the menu and try the card if an option were taken for its address.
+    ProcessResult r = Cardtool(c.args, "P\n", Run{});
+    EXPECT_EQ(r.exit_status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST_F(CardtoolTest, OnlyOneUpperCaseLetterIsAChoice) {
   Sim sim("127.0.44.2", {{"#PING", Sim::Reply("ALIVE")}});
   ASSERT_TRUE(sim.ok()) << sim.error();

@@ -55,7 +55,7 @@ class SleepRecorder {
 TEST(ActivateAcessMode, StartsThenEnablesTheServiceShowingGrowingDots) {
   RecordingRunner runner;
   CaptureSink sink;
-  connection::ActivateAcessMode();
+  EXPECT_FALSE(connection::ActivateAcessMode());
   EXPECT_EQ(Lines(runner), (Args{
                                "systemctl start hostapd.service",
                                "oled_screen -c -f0 -m access mode~~in progress.",
@@ -66,24 +66,65 @@ TEST(ActivateAcessMode, StartsThenEnablesTheServiceShowingGrowingDots) {
   EXPECT_TRUE(sink.MessagesUpTo(Level::Error).empty());
 }
 
-TEST(ActivateAcessMode, GoesOnAfterFailingRunsAndFollowsTheSettings) {
+TEST(DeactivateAcessMode, StopsThenDisablesTheServiceShowingGrowingDots) {
+  RecordingRunner runner;
+  CaptureSink sink;
+  EXPECT_FALSE(connection::DeactivateAcessMode());
+  EXPECT_EQ(Lines(runner), (Args{
+                               "systemctl stop hostapd.service",
+                               "oled_screen -c -f0 -m Disable~~in progress.",
+                               "systemctl disable hostapd.service",
+                               "oled_screen -c -f0 -m Disable~~in progress..",
+                           }));
+  EXPECT_TRUE(sink.MessagesUpTo(Level::Error).empty());
+}
+
+// Both operations answer the error of their first run only, log it, and go
+// on with every step whatever fails.
+TEST(AccessModeOperations, AnswerTheFirstRunsErrorGoOnAndFollowTheSettings) {
   SettingsGuard guard;
   lib_util::settings().systemctl_program = "/opt/test/systemctl";
   lib_util::settings().access_point_unit = "ap-test.service";
-  for (bool start_fails : {false, true}) {
-    RecordingRunner runner;
-    if (start_fails) runner.SetStartFailure("/opt/test/systemctl");
-    else runner.SetAnswer("/opt/test/systemctl", "Failed to start ap-test.service\n", 5);
-    runner.SetAnswer("oled_screen", "", 1);
-    CaptureSink sink;
-    connection::ActivateAcessMode();
-    EXPECT_EQ(Lines(runner), (Args{
-                                 "/opt/test/systemctl start ap-test.service",
-                                 "oled_screen -c -f0 -m access mode~~in progress.",
-                                 "/opt/test/systemctl enable ap-test.service",
-                                 "oled_screen -c -f0 -m access mode~~in progress..",
-                             }))
-        << "start fails: " << start_fails;
+  struct Op {
+    const char* name;
+    lib_util::Error (*run)();
+    std::string first, second, dot1, dot2, logged;
+  };
+  const Op ops[] = {
+      {"activate", connection::ActivateAcessMode, "start", "enable", "access mode~~in progress.",
+       "access mode~~in progress..", "Access point not started: "},
+      {"deactivate", connection::DeactivateAcessMode, "stop", "disable", "Disable~~in progress.",
+       "Disable~~in progress..", "Access point not stopped: "},
+  };
+  struct Case {
+    const char* name;
+    bool start_fails;
+    int status;
+    std::string err;  // the error answered, empty for none
+  };
+  const Case cases[] = {
+      {"program missing", true, 0, "/opt/test/systemctl: cannot start: No such file or directory"},
+      {"unit fails", false, 5, "/opt/test/systemctl: exit status 5"},
+      {"unit runs", false, 0, ""},
+  };
+  for (const Op& op : ops) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(op.name) + ", " + c.name);
+      RecordingRunner runner;
+      if (c.start_fails) runner.SetStartFailure("/opt/test/systemctl");
+      else runner.SetAnswer("/opt/test/systemctl", "Failed: ap-test.service\n", c.status);
+      runner.SetAnswer("oled_screen", "", 1);
+      CaptureSink sink;
+      lib_util::Error err = op.run();
+      EXPECT_EQ(err.message(), c.err);
+      EXPECT_EQ(Lines(runner), (Args{
+                                   "/opt/test/systemctl " + op.first + " ap-test.service",
+                                   "oled_screen -c -f0 -m " + op.dot1,
+                                   "/opt/test/systemctl " + op.second + " ap-test.service",
+                                   "oled_screen -c -f0 -m " + op.dot2,
+                               }));
+      EXPECT_EQ(sink.Has(Level::Error, op.logged + c.err), !c.err.empty());
+    }
   }
 }
 
@@ -143,6 +184,7 @@ TEST(FourGConnectionState, TextsInTheCurrentLanguage) {
   languages::language::localizer.Set("fr_FR");
   connection::FourGConnectionState({}, nullptr);
   connection::ActivateAcessMode();
+  connection::DeactivateAcessMode();
   languages::language::localizer.Set("en_GB");
   EXPECT_EQ(Lines(runner), (Args{
                                "oled_screen -c -f0 -m 5.1 Test 4G~~en cours.",
@@ -152,6 +194,10 @@ TEST(FourGConnectionState, TextsInTheCurrentLanguage) {
                                "oled_screen -c -f0 -m mode acces~~en cours.",
                                "systemctl enable hostapd.service",
                                "oled_screen -c -f0 -m mode acces~~en cours..",
+                               "systemctl stop hostapd.service",
+                               "oled_screen -c -f0 -m Desactivation~~en cours.",
+                               "systemctl disable hostapd.service",
+                               "oled_screen -c -f0 -m Desactivation~~en cours..",
                            }));
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/time/clock.h"
+#include "services/modem_link_double.h"
 #include "support/doubles.h"
 
 namespace connection_test {
@@ -238,6 +240,57 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
   }
 }
 
+// A modem whose answer carries an error keeps its values from before (here
+// a strong, connected reading): none of them may be stored.
+TEST_F(StartConnectionTest, AModemThatDidNotAnswerStoresNotConnectedAndNoStaleValue) {
+  Route("route_ppp0");
+  Resolves(true);
+  const interface_4g::Interface4GStatus before("208019999999999", 80, true, "8933999999999999999", "Old");
+  struct Case {
+    std::string name;
+    interface_4g::ModemHandle modem;
+    std::string reason;  // empty: the modem answered
+  };
+  std::vector<Case> cases;
+  for (const std::string& query : test_support::ScriptedLink::SignalQueries()) {
+    auto status = std::make_shared<interface_4g::Interface4GStatus>(before);
+    auto link = std::make_shared<test_support::ScriptedLink>();
+    link->fail = query;
+    status->Mod = link;
+    cases.push_back({"link fails on " + query, status, "AT timeout on " + query});
+  }
+  interface_4g::Interface4GStatus failed = before;
+  failed.Err = lib_util::Error("modem busy");
+  cases.push_back({"modem double with Err", std::make_shared<FakeModem>(failed), "modem busy"});
+  auto answering = std::make_shared<interface_4g::Interface4GStatus>(before);
+  answering->Mod = std::make_shared<test_support::ScriptedLink>();
+  cases.push_back({"link answers", answering, ""});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Seed(MakeController());
+    CaptureSink sink;
+    connection::StartConnection(*ctx, c.modem);
+    ControllerConfig got = Stored();
+    EXPECT_EQ(got.ConnectionType, "4g");
+    if (c.reason.empty()) {
+      EXPECT_TRUE(got.ConnectionStatus);
+      EXPECT_EQ(got.ConnectionMessage, "Connected");
+      EXPECT_EQ(got.IMSI, "208150000000042");
+      EXPECT_EQ(got.CCID, "8933150000000000042");
+      EXPECT_EQ(got.Level, 61);
+      EXPECT_FALSE(sink.AnyContains("did not answer"));
+      continue;
+    }
+    EXPECT_FALSE(got.ConnectionStatus);
+    EXPECT_EQ(got.ConnectionMessage, "Not connected");
+    EXPECT_EQ(got.IMSI, "");
+    EXPECT_EQ(got.CCID, "");
+    EXPECT_EQ(got.Level, 0);
+    EXPECT_TRUE(sink.Has(Level::Error, "Connection status: the 4G modem did not answer: " + c.reason));
+  }
+}
+
 TEST_F(StartConnectionTest, PppLinkLogsTheMissingHardwareAddress) {
   Route("route_ppp0");
   Resolves(true);
@@ -364,6 +417,37 @@ TEST_F(StartConnectionTest, ServerHostFromTheSettingElseFromTheRecord) {
   connection::StartConnection(*ctx, nullptr);
   EXPECT_TRUE(runner.RunsOf(kNslookup).empty());
   EXPECT_FALSE(Stored().ConnectionStatus);
+}
+
+TEST_F(StartConnectionTest, RecordHostAsAUriOrAnAddressCanConnect) {
+  Route("route_eth1");
+  struct Case {
+    std::string mqttHost;
+    bool resolves;
+    std::optional<std::string> lookup;  // the name passed to the lookup, if one runs
+  };
+  for (const Case& c : {Case{"tcp://broker.example.test:1883", true, "broker.example.test"},
+                        Case{"10.20.0.1", false, std::nullopt},
+                        Case{"ssl://[fd00::20]:8883", false, std::nullopt}}) {
+    SCOPED_TRACE(c.mqttHost);
+    runner.Clear();
+    Resolves(c.resolves);
+    ControllerConfig seed = MakeController();
+    seed.MqttHost = c.mqttHost;
+    Seed(seed);
+    connection::StartConnection(*ctx, nullptr);
+    auto lookups = runner.RunsOf(kNslookup);
+    if (c.lookup) {
+      ASSERT_EQ(lookups.size(), 1u);
+      EXPECT_EQ(lookups[0].args, (Args{"-retry=1", "-timeout=1", *c.lookup}));
+    } else {
+      EXPECT_TRUE(lookups.empty());
+    }
+    ControllerConfig got = Stored();
+    EXPECT_TRUE(got.ConnectionStatus);
+    EXPECT_EQ(got.ConnectionMessage, "Connected");
+    EXPECT_EQ(got.ConnectionType, "ethernet");
+  }
 }
 
 TEST_F(StartConnectionTest, ShortInterfacesFileGivesNoDhcpWord) {

@@ -38,6 +38,29 @@ TEST(DisplayOnScreen, RunsTheDisplayProgramWithTheTextAsOneArgument) {
   EXPECT_TRUE(sink.MessagesUpTo(Level::Warn).empty());
 }
 
+TEST(DisplayOnScreen, OutputIsLoggedWithTheDisplaySecretsMasked) {
+  struct Case {
+    std::vector<std::string> secrets;
+    std::string output;
+    std::string logged;
+  };
+  for (const Case& c : {
+           Case{{"ap-key", "wifi-key"}, "PW:ap-key~~ap-key\nwifi=wifi-key;\n", "PW:********~~********\nwifi=********;\n"},
+           Case{{"key", "ap-key"}, "ap-key key keyap-key\n", "******** ******** ****************\n"},
+           Case{{"", "absent"}, "nothing secret\n", "nothing secret\n"},
+           Case{{}, "ap-key\n", "ap-key\n"},
+       }) {
+    SCOPED_TRACE(c.output);
+    RecordingRunner runner;
+    runner.SetAnswer("oled_screen", c.output);
+    hardware::SetDisplaySecrets(c.secrets);
+    CaptureSink sink;
+    EXPECT_FALSE(hardware::DisplayOnScreen("Access point on~~PW:ap-key"));
+    EXPECT_EQ(sink.Messages(Level::Info), Args{c.logged});
+  }
+  hardware::SetDisplaySecrets({});
+}
+
 TEST(DisplayOnScreen, FollowsTheProgramSetting) {
   RecordingRunner runner;
   std::string saved = hardware::command();

@@ -22,9 +22,9 @@ const std::vector<std::string> kTags = {"de_DE", "en_GB", "en_US", "es_ES", "fr_
                                         "hu_HU", "it_IT", "nl_NL", "pl_PL"};
 
 TEST(Catalog, KeysAreTheFixedTextsByteForByte) {
-  ASSERT_EQ(MessageKeys().size(), 78u);
-  ASSERT_EQ(messageKeyToIndex().size(), 78u);
-  for (int i = 0; i < 78; ++i) EXPECT_EQ(messageKeyToIndex().at(MessageKey(i)), i);
+  ASSERT_EQ(MessageKeys().size(), 79u);
+  ASSERT_EQ(messageKeyToIndex().size(), 79u);
+  for (int i = 0; i < 79; ++i) EXPECT_EQ(messageKeyToIndex().at(MessageKey(i)), i);
   const std::map<int, std::string> spot = {
       {0, "5. 4G test"},
       {4, "3. Sceen as an~~access point"},
@@ -43,9 +43,10 @@ TEST(Catalog, KeysAreTheFixedTextsByteForByte) {
       {70, "~~Browser Address:~~192.168.100.1"},
       {75, "2.1 ~~not connected"},
       {77, "3.1 Connect~~screen via~~wifi?"},
+      {78, "Access point~~not started"},
   };
   for (const auto& [i, key] : spot) EXPECT_EQ(MessageKey(i), key) << i;
-  EXPECT_EQ(MessageKey(78), "");
+  EXPECT_EQ(MessageKey(79), "");
   EXPECT_EQ(MessageKey(-1), "");
 }
 
@@ -63,7 +64,7 @@ TEST(Catalog, SupportTextCarriesTheNamedContacts) {
 TEST(Catalog, RegistersNineLocalesWithTheirNumberOfTexts) {
   EXPECT_EQ(DefaultCatalog().Tags(), kTags);
   EXPECT_EQ(DefaultCatalog().Fallback(), "en-GB");
-  const std::map<std::string, int> entries = {{"de_DE", 5},  {"en_GB", 78}, {"en_US", 0}, {"es_ES", 77}, {"fr_FR", 78},
+  const std::map<std::string, int> entries = {{"de_DE", 5},  {"en_GB", 79}, {"en_US", 0}, {"es_ES", 78}, {"fr_FR", 79},
                                               {"hu_HU", 0},  {"it_IT", 0},  {"nl_NL", 0}, {"pl_PL", 0}};
   for (const auto& [tag, n] : entries) {
     const auto* dict = DefaultCatalog().Find(tag);
@@ -136,6 +137,7 @@ TEST(Lookup, FixedTranslations) {
       {61, "Export termine!", "Exportación~~realizada.", nullptr},
       {66, "Import termine", "Importación~~realizada.", nullptr},
       {77, "3.1 Connecte un~~ecran sur le~~wifi Glacette?", "3.1 ¿Conectar~~la pantalla~~por wifi?", nullptr},
+      {78, "Point d acces~~non demarre", "Punto de acceso~~no iniciado", nullptr},
   };
   const auto& fr = *DefaultCatalog().Find("fr_FR");
   const auto& es = *DefaultCatalog().Find("es_ES");

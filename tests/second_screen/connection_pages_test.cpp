@@ -6,6 +6,7 @@
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
+#include "services/modem_link_double.h"
 
 namespace second_screen_test {
 namespace {
@@ -92,20 +93,59 @@ TEST_F(ScreenTest, FourGGrades) {
   EXPECT_EQ(OnButtonAction(screen, ENTER).text, "5.1 Etat: ~~niveau: Fort");
 }
 
-TEST_F(ScreenTest, FourGNotConnected) {
-  auto unconnected = std::make_shared<test_support::FakeModem>(
-      interface_4g::Interface4GStatus("208010000000001", 80, false, "89330001", "Net"));
-  for (interface_4g::ModemHandle modem : {interface_4g::ModemHandle(), interface_4g::ModemHandle(unconnected)}) {
+// The 4G verdict over the modem doubles. Every failing modem held a strong,
+// connected reading before: a failed read keeps it, and it must not show.
+TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
+  const std::string notConnected = "5.1 Status:~~not connected~~Level: ";
+  const interface_4g::Interface4GStatus before("208019999999999", 80, true, "8933999999999999999", "Old");
+  struct Case {
+    std::string name;
+    interface_4g::ModemHandle modem;
+    std::string want;
+    std::string logged;  // the error line that says why, if any
+  };
+  std::vector<Case> cases;
+  cases.push_back({"no modem", nullptr, "Modem not mounted", "4G test: no modem"});
+  for (const std::string& query : test_support::ScriptedLink::SignalQueries()) {
+    auto status = std::make_shared<interface_4g::Interface4GStatus>(before);
+    auto link = std::make_shared<test_support::ScriptedLink>();
+    link->fail = query;
+    status->Mod = link;
+    cases.push_back({"link fails on " + query, status, notConnected,
+                     "4G test: the modem did not answer: AT timeout on " + query});
+  }
+  interface_4g::Interface4GStatus failed = before;
+  failed.Err = lib_util::Error("modem busy");
+  cases.push_back({"modem double with Err", std::make_shared<test_support::FakeModem>(failed), notConnected,
+                   "4G test: the modem did not answer: modem busy"});
+  cases.push_back({"modem double not connected",
+                   std::make_shared<test_support::FakeModem>(
+                       interface_4g::Interface4GStatus("208010000000001", 80, false, "89330001", "Net")),
+                   notConnected, ""});
+  auto answering = std::make_shared<interface_4g::Interface4GStatus>(before);
+  answering->Mod = std::make_shared<test_support::ScriptedLink>();  // level 61, connected
+  cases.push_back({"link answers", answering, "5.1 Status: ~~level: Medium", ""});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     runner.Clear();
-    screen.Modem = modem;
-    EXPECT_EQ(display4GStateOngoing(screen, ENTER), "5.1 Status:~~not connected~~Level: ");
-    EXPECT_EQ(Shown(), (Texts{"5.1 4G test~~in progress", "5.1 4G test~~in progress.", "5.1 4G test~~in progress.."}));
+    CaptureSink sink;
+    screen.Modem = c.modem;
+    screen.latestState = FOURG_TEST_STATE;
+    EXPECT_EQ(OnButtonAction(screen, ENTER).text, c.want);
+    EXPECT_EQ(Shown(), (Texts{"5.1 4G test~~in progress", "5.1 4G test~~in progress.", "5.1 4G test~~in progress..",
+                              c.want}));
     auto restarts = runner.RunsOf("systemctl");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].args, (std::vector<std::string>{"restart", "quectel-ppp.service"}));
+    if (c.logged.empty()) {
+      EXPECT_TRUE(sink.Messages(Level::Error).empty());
+    } else {
+      EXPECT_EQ(sink.Messages(Level::Error), (Texts{c.logged}));
+    }
   }
-  // The test's 3-second wait went through the test clock.
-  EXPECT_EQ(Sleeps(), (std::vector<std::chrono::microseconds>{3s, 3s}));
+  // Each test's 3-second wait went through the test clock.
+  EXPECT_EQ(Sleeps(), std::vector<std::chrono::microseconds>(cases.size(), 3s));
 }
 
 TEST_F(ScreenTest, AccessPointKeyReachesTheScreenAndNoLog) {
@@ -126,6 +166,54 @@ TEST_F(ScreenTest, AccessPointKeyReachesTheScreenAndNoLog) {
   EXPECT_FALSE(sink.Records().empty());
   EXPECT_FALSE(sink.AnyContains(key));
   EXPECT_FALSE(sink.AnyContains("Kx9"));
+}
+
+// The service's start (or stop) run decides the page: a key and an address
+// only for an access point that runs.
+TEST_F(ScreenTest, AccessPointPagesFollowTheServiceRun) {
+  const std::string key = "Kx9!q z%d";
+  entities::ControllerConfig controller;
+  controller.AccessModeKey = key;
+  ASSERT_FALSE(ctx->SaveController(controller));
+  struct Case {
+    std::string locale;
+    int status;  // of every systemctl run; -1: the program is missing
+    std::string enableText, disableText;
+  };
+  const std::string on = "Access point on~~PW:" + key + "~~Browser Address:~~192.168.100.1";
+  for (const Case& c : {Case{"en_GB", 0, on, "Access mode~~disabled"},
+                        Case{"en_GB", 5, "Access point~~not started", "Access point~~not started"},
+                        Case{"en_GB", -1, "Access point~~not started", "Access point~~not started"},
+                        Case{"fr_FR", 1, "Point d acces~~non demarre", "Point d acces~~non demarre"},
+                        Case{"es_ES", 1, "Punto de acceso~~no iniciado", "Punto de acceso~~no iniciado"},
+                        Case{"de_DE", 1, "Access point~~not started", "Access point~~not started"}}) {
+    SCOPED_TRACE(c.locale + " " + std::to_string(c.status));
+    languages::language::localizer.Set(c.locale);
+    runner.Clear();
+    if (c.status < 0) runner.SetStartFailure("systemctl");
+    else runner.SetAnswer("systemctl", "", c.status);
+
+    screen.latestState = SCREEN_QUESTION;
+    EXPECT_EQ(OnButtonAction(screen, ENTER).text, c.enableText);
+    EXPECT_EQ(disableAccessMode(screen, ENTER), c.disableText);
+
+    Texts shown = Shown();
+    ASSERT_EQ(shown.size(), 9u);
+    EXPECT_EQ(shown[4], c.enableText);  // the driver's display of the page's text
+    if (c.status != 0) {
+      for (const std::string& t : shown) EXPECT_EQ(t.find(key), std::string::npos) << t;
+    }
+    std::vector<std::string> runs;
+    for (const auto& r : runner.RunsOf("systemctl")) runs.push_back(r.args.at(0) + " " + r.args.at(1));
+    EXPECT_EQ(runs, (Texts{"start hostapd.service", "enable hostapd.service", "stop hostapd.service",
+                           "disable hostapd.service"}));
+  }
+  languages::language::localizer.Set("en_GB");
+  runner.Clear();
+  runner.SetAnswer("systemctl", "", 0);
+  disableAccessMode(screen, ENTER);
+  EXPECT_EQ(Shown(), (Texts{"Disable~~in progress", "Disable~~in progress.", "Disable~~in progress..",
+                            "Disable~~in progress..."}));
 }
 
 TEST_F(ScreenTest, AccessPointWithoutAControllerStillStartsTheService) {

@@ -1,8 +1,9 @@
 // The fixture of the second-screen tests: a database of the test's own, the
 // service doubles, the recording command runner (every display text is the
 // "-m" argument of a recorded display run, and no program of the box runs),
-// a test clock whose sleep moves the time on at once, and a page context
-// wired to all of them with DisplayOnScreen as its display function.
+// a test clock (a wall clock and a monotonic clock, which a test may also
+// move apart) whose sleeps move both on at once, and a page context wired to
+// all of them with DisplayOnScreen as its display function.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -56,15 +58,17 @@ class ScreenTest : public data_save::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     now_ = kStart;
+    mono_ = lib_util::clock::MonoTime(1000h);
     lib_util::clock::SetNowForTest([this] {
       std::lock_guard<std::mutex> lock(clock_mu_);
       return now_;
     });
-    lib_util::clock::SetSleepForTest([this](std::chrono::microseconds d) {
+    lib_util::clock::SetMonotonicForTest([this] {
       std::lock_guard<std::mutex> lock(clock_mu_);
-      sleeps_.push_back(d);
-      now_ = now_ + d;
+      return mono_;
     });
+    lib_util::clock::SetSleepForTest([this](std::chrono::microseconds d) { Slept(d); });
+    lib_util::clock::SetStoppableSleepForTest([this](std::chrono::microseconds d, std::stop_token) { Slept(d); });
     saved_settings_ = lib_util::settings();
     lib_util::settings().interfaces_path = "/nonexistent/second-screen-test/interfaces";
     languages::language::localizer.Set("en_GB");
@@ -82,7 +86,9 @@ class ScreenTest : public data_save::StoreTest {
     second_screen::WaitStandByTask();
     second_screen::TimeStart.Store(Instant());
     lib_util::clock::SetNowForTest(nullptr);
+    lib_util::clock::SetMonotonicForTest(nullptr);
     lib_util::clock::SetSleepForTest(nullptr);
+    lib_util::clock::SetStoppableSleepForTest(nullptr);
     lib_util::settings() = saved_settings_;
     languages::language::localizer.Set("en_GB");
     StoreTest::TearDown();
@@ -116,6 +122,23 @@ class ScreenTest : public data_save::StoreTest {
     std::lock_guard<std::mutex> lock(clock_mu_);
     return now_;
   }
+  // A sleep of `d`: recorded, and both clocks moved on by it.
+  void Slept(std::chrono::microseconds d) {
+    std::lock_guard<std::mutex> lock(clock_mu_);
+    sleeps_.push_back(d);
+    now_ = now_ + d;
+    mono_ += d;
+  }
+  // The wall clock set forward (or back) by `d`; the monotonic clock stays.
+  void MoveWallClock(std::chrono::microseconds d) {
+    std::lock_guard<std::mutex> lock(clock_mu_);
+    now_ = now_ + d;
+  }
+  // The monotonic clock moved on by `d`; the wall clock stays.
+  void MoveMonotonicClock(std::chrono::microseconds d) {
+    std::lock_guard<std::mutex> lock(clock_mu_);
+    mono_ += d;
+  }
 
   lib_util::process::RecordingRunner runner;
   std::shared_ptr<test_support::RecordingPublisher> publisher;
@@ -125,6 +148,7 @@ class ScreenTest : public data_save::StoreTest {
  private:
   mutable std::mutex clock_mu_;
   Instant now_;
+  lib_util::clock::MonoTime mono_;
   std::vector<std::chrono::microseconds> sleeps_;
   lib_util::Settings saved_settings_;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "modem_link_double.h"
 #include "uses_cases/interfaces/modem_interface.h"
 
 namespace {
@@ -19,34 +20,7 @@ using interface_4g::ModemInterface;
 using interface_4g::NoModemLink;
 using lib_util::Error;
 
-// A link answering set values; a query named in `fail` answers an error.
-class FakeLink : public interface_4g::ModemLink {
- public:
-  std::string fail;
-  std::vector<std::string> asked;
-  std::function<void(const entities::Message&)> listener;
-
-  std::string Name() const override { return "/dev/ttyUSB2"; }
-  std::pair<std::string, Error> ReadIMSI() override { return Answer("IMSI", std::string("208150000000042")); }
-  std::pair<std::string, Error> ReadCCID() override { return Answer("CCID", std::string("8933150000000000042")); }
-  std::pair<std::int8_t, Error> ReadSignalLevel() override { return Answer("Level", std::int8_t{61}); }
-  std::pair<bool, Error> ReadDataConnected() override { return Answer("Connected", true); }
-  std::pair<std::string, Error> ReadNetworkName() override { return Answer("Name", std::string("LinkNet")); }
-  std::pair<std::vector<entities::Message>, Error> ReadUnreadMessages() override {
-    return Answer("Unread", std::vector<entities::Message>{{3, "hello", "+33000000000", {}}});
-  }
-  Error DeleteMessage(int) override { return Answer("Delete", 0).second; }
-  Error SendSMS(const std::string&, const std::string&) override { return Answer("Send", 0).second; }
-  void ListenSMS(std::function<void(const entities::Message&)> cb) override { listener = std::move(cb); }
-
- private:
-  template <class T>
-  std::pair<T, Error> Answer(const std::string& what, T value) {
-    asked.push_back(what);
-    if (what == fail) return {T{}, Error("AT timeout on " + what)};
-    return {value, {}};
-  }
-};
+using FakeLink = test_support::ScriptedLink;
 
 Interface4GStatus Sample() { return Interface4GStatus("208010000000001", 80, true, "8933000000000000001", "TestNet"); }
 

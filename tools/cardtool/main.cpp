@@ -1,11 +1,14 @@
 // cardtool: the technician's console for one measure or GPIO card.
 //
 //   cardtool <card IP address>
+//   cardtool --help | -h
 //
 // Shows a menu on standard error, reads one choice per line and, for each,
 // exchanges one short command with the card on TCP port 4444. Exits only on
 // a usage error, the choice "Q" or the end of standard input, always with
-// status 1. CARDTOOL_TIMEOUT_MS (milliseconds, default 10000) bounds the
+// status 1; "--help" and "-h" print the usage on standard output and exit
+// with status 0. An argument beginning with "-" is never a card address: any
+// other such argument is an unknown option (status 2). CARDTOOL_TIMEOUT_MS (milliseconds, default 10000) bounds the
 // connect and the wait for a reply.
 #include <stdlib.h>
 
@@ -105,12 +108,42 @@ void Calibrate(const std::string& address) {
 }  // namespace
 }  // namespace cardtool
 
+namespace cardtool {
+namespace {
+
+// The two usage lines, the second naming the program as invoked.
+void Usage(void (*write)(std::string_view), const char* program) {
+  write("need start argument, ex : \n");
+  write(program != nullptr ? program : "");
+  write(" <Measure/Gpio IP Address>\n");
+}
+
+}  // namespace
+}  // namespace cardtool
+
 int main(int argc, char** argv) {
+  using cardtool::Err;
   using cardtool::Out;
+  const char* program = argc > 0 ? argv[0] : nullptr;
+  // Options first, whatever the number of arguments: a word beginning with
+  // "-" is never taken for a card address.
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    if (arg == "--help" || arg == "-h") {
+      cardtool::Usage(Out, program);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg(argv[i]);
+    if (!arg.empty() && arg.front() == '-') {
+      Err("unknown option: " + std::string(arg) + "\n");
+      cardtool::Usage(Err, program);
+      return 2;
+    }
+  }
   if (argc != 2) {
-    Out("need start argument, ex : \n");
-    Out(argc > 0 && argv[0] != nullptr ? argv[0] : "");
-    Out(" <Measure/Gpio IP Address>\n");
+    cardtool::Usage(Out, program);
     return 1;
   }
   cardtool::ConfigureTimeout();

@@ -5,11 +5,13 @@
 #include "adapters/connection/execute_command.h"
 #include "adapters/hardware/display_screen.h"
 #include "languages/language/language.h"
+#include "lib_util/log/logger.h"
 #include "lib_util/settings.h"
 #include "lib_util/time/clock.h"
 
 namespace connection {
 
+namespace log = lib_util::log;
 using languages::language::T;
 
 namespace {
@@ -19,12 +21,24 @@ constexpr std::chrono::seconds kPppSettleTime{3};
 
 }  // namespace
 
-void ActivateAcessMode() {
+lib_util::Error ActivateAcessMode() {
   const lib_util::Settings& s = lib_util::settings();
-  ExecuteCommand(s.systemctl_program, {"start", s.access_point_unit});
+  lib_util::Error err = ExecuteCommand(s.systemctl_program, {"start", s.access_point_unit}).second;
+  if (err) log::Error("Access point not started: " + err.message());
   hardware::DisplayOnScreen(T("access mode~~in progress."));
   ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit});
   hardware::DisplayOnScreen(T("access mode~~in progress.."));
+  return err;
+}
+
+lib_util::Error DeactivateAcessMode() {
+  const lib_util::Settings& s = lib_util::settings();
+  lib_util::Error err = ExecuteCommand(s.systemctl_program, {"stop", s.access_point_unit}).second;
+  if (err) log::Error("Access point not stopped: " + err.message());
+  hardware::DisplayOnScreen(T("Disable~~in progress."));
+  ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit});
+  hardware::DisplayOnScreen(T("Disable~~in progress.."));
+  return err;
 }
 
 entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfig /*controller*/,
@@ -36,8 +50,17 @@ entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfi
   lib_util::clock::Sleep(kPppSettleTime);
 
   entities::CurrentConnectionStatus result;
-  if (!modem) return result;
+  if (!modem) {
+    log::Error("4G test: no modem");
+    return result;
+  }
   interface_4g::Interface4GStatus status = modem->GetSignalInfo();
+  if (status.Err) {
+    // A failed query leaves the modem's previous values in the status: none
+    // of them tells the state after the restart.
+    log::Error("4G test: the modem did not answer: " + status.Err.message());
+    return result;
+  }
   result.IMSI = status.IMSI;
   result.CCID = status.CCID;
   result.Level = status.Level;

@@ -106,11 +106,23 @@ void StartConnection(interfaces::Persistence& persistence, interface_4g::ModemHa
     }
     controller.Dhcp = getDhcpOrStatic(iface);
 
-    if (controller.ConnectionType == NameOf(ConnectionType, FOURG) && modem) {
-      interface_4g::Interface4GStatus status = modem->GetSignalInfo();
-      controller.IMSI = status.IMSI;
-      controller.CCID = status.CCID;
-      controller.Level = status.Level;
+    if (controller.ConnectionType == NameOf(ConnectionType, FOURG)) {
+      if (!modem) {
+        log::Warn("Connection status: no 4G modem, its identity and signal not refreshed");
+      } else if (interface_4g::Interface4GStatus status = modem->GetSignalInfo(); status.Err) {
+        // The fields of a failed read are the modem's values from before:
+        // none of them is stored, and the link counts as down.
+        log::Error("Connection status: the 4G modem did not answer: " + status.Err.message());
+        controller.ConnectionStatus = false;
+        controller.ConnectionMessage = T("Not connected");
+        controller.IMSI.clear();
+        controller.CCID.clear();
+        controller.Level = 0;
+      } else {
+        controller.IMSI = status.IMSI;
+        controller.CCID = status.CCID;
+        controller.Level = status.Level;
+      }
     }
   }
 

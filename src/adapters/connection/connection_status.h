@@ -34,7 +34,11 @@ inline std::string& vexmoraServerAdress() { return lib_util::settings().server_a
 // Refreshes the connection fields of the controller record (IpAddress,
 // MacAddress, Mask, ConnectionStatus, ConnectionMessage, ConnectionType, Dhcp,
 // IMSI, CCID, Level) and saves the whole record; the other fields are written
-// back as read. `modem` may be null. A stored type "none" runs no program and
+// back as read. `modem` may be null (logged; the 4G fields are then left as
+// stored). On 4G a modem answer that carries an error (Err) stores the
+// record as not connected with empty IMSI and CCID and level 0, and logs the
+// error: none of the values from before the failed read is stored. A stored
+// type "none" runs no program and
 // saves "not connected" with "0.0.0.0" addresses; no default route saves the
 // record unchanged. A record that cannot be read (none stored, or any other
 // error of GetController) is neither refreshed nor saved: one error line is

@@ -4,10 +4,12 @@
 // quoting), its "~~" and "~" line breaks left to the display program.
 //
 // Each call blocks until its child ends. Calls are not serialised: the standby
-// task may start the screensaver while a page writes to the display.
+// task may start the screensaver while a page writes to the display. The
+// secrets to mask are safe to set and read from any thread.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lib_util/error.h"
 #include "lib_util/settings.h"
@@ -20,10 +22,22 @@ inline std::string& command() { return lib_util::settings().display_program; }
 inline std::string& commandS() { return lib_util::settings().screensaver_program; }
 
 // Runs the display program with "-c", "-f0", "-m", message. Success: its
-// output is logged at info level, no error. Failure (it could not start or
-// ended with a failure status): "error when display to screen:" + the error is
-// logged at error level and the error returned.
+// output is logged at info level, no error, with every occurrence of a
+// display secret (below) masked as a secret field of a record is
+// ("********"). Failure (it could not start or ended with a failure status):
+// "error when display to screen:" + the error is logged at error level and
+// the error returned.
 lib_util::Error DisplayOnScreen(const std::string& message);
+
+// The texts masked in the display program's logged output: the pages set the
+// access-point key and the Wi-Fi key of the controller record each time they
+// read it, since a display program may echo the text it shows. Empty texts
+// are ignored; the set replaces the previous one.
+void SetDisplaySecrets(std::vector<std::string> secrets);
+
+// `text` with every occurrence of each display secret replaced by
+// "********", longer secrets first.
+std::string MaskDisplaySecrets(std::string text);
 
 // Runs the screensaver with "start". Success: its output is logged at debug
 // level, no error. Failure: "error: = " + the error is logged at info level and

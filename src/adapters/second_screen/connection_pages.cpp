@@ -14,18 +14,28 @@ using languages::language::T;
 
 namespace {
 
+// A display program may echo what it shows: the keys of the record just read
+// are masked in its logged output.
+void maskKeysOf(const entities::ControllerConfig& controller) {
+  hardware::SetDisplaySecrets({controller.AccessModeKey, controller.WifiKey});
+}
+
 // The stored controller record, or the empty record when it cannot be read.
-entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx) {
+entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx, std::string_view page) {
+  if (!ServicePresent(ctx.Gpersistence, page, "database")) return entities::ControllerConfig();
   auto [controller, err] = ctx.Gpersistence->GetController();
   if (err) return entities::ControllerConfig();
+  maskKeysOf(controller);
   return controller;
 }
 
 }  // namespace
 
 std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  if (!ServicePresent(ctx.Gpersistence, "Connection page", "database")) return T("Controller~~does not~~exist");
   auto [controller, err] = ctx.Gpersistence->GetController();
   if (err) return T("Controller~~does not~~exist");
+  maskKeysOf(controller);
   // The check stores its result for the next display; this one shows the
   // record as it was read before it.
   connection::StartConnection(*ctx.Gpersistence, ctx.Modem);
@@ -36,9 +46,11 @@ std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action
 }
 
 std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/) {
-  entities::ControllerConfig controller = controllerOrEmpty(ctx);
+  entities::ControllerConfig controller = controllerOrEmpty(ctx, "4G test page");
   hardware::DisplayOnScreen(T("5.1 4G test~~in progress"));
   entities::CurrentConnectionStatus status = connection::FourGConnectionState(controller, ctx.Modem);
+  // The test has logged why (no modem, or the modem's error).
+  if (!ctx.Modem) return T("Modem not mounted");
   if (status.Connected) {
     return T("5.1 Status: ") + T(status.Message) + T("~~level: ") + T(SignalGrade(status.Level));
   }
@@ -46,12 +58,22 @@ std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/)
 }
 
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
-  entities::ControllerConfig controller = controllerOrEmpty(ctx);
+  entities::ControllerConfig controller = controllerOrEmpty(ctx, "Access point page");
   hardware::DisplayOnScreen(T("Access point~~in progress"));
-  connection::ActivateAcessMode();
+  lib_util::Error err = connection::ActivateAcessMode();
   hardware::DisplayOnScreen(T("Access point~~in progress..."));
+  // No access point to join: neither its key nor its address is shown.
+  if (err) return T("Access point~~not started");
   // The key goes to the screen only: this text is never logged.
   return T("Access point on~~PW:") + controller.AccessModeKey + T("~~Browser Address:~~192.168.100.1");
+}
+
+std::string disableAccessMode(SecondScreenCtx& /*ctx*/, ButtonAction /*action*/) {
+  hardware::DisplayOnScreen(T("Disable~~in progress"));
+  lib_util::Error err = connection::DeactivateAcessMode();
+  hardware::DisplayOnScreen(T("Disable~~in progress..."));
+  if (err) return T("Access point~~not started");
+  return T("Access mode~~disabled");
 }
 
 }  // namespace second_screen

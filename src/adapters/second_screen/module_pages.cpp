@@ -25,6 +25,9 @@ std::string displayModuleIdent(SecondScreenCtx& ctx, ButtonAction /*action*/) {
 }
 
 std::string nextInsideModuleIdent(SecondScreenCtx& ctx, ButtonAction action) {
+  if (!ServicePresent(ctx.Gpersistence, "Identification page", "database")) {
+    return T("There is no~~units in this~~installation");
+  }
   auto [units, err] = ctx.Gpersistence->ListUnits();
   if (err || units.empty()) return T("There is no~~units in this~~installation");
   // Units deleted since the index was set can leave it beyond the list.
@@ -40,6 +43,10 @@ std::string unitInfo(SecondScreenCtx& ctx, const entities::Unit& unit) {
 }
 
 std::string enterInsideModuleIden(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  if (!ServicePresent(ctx.Gpersistence, "LED page", "database") ||
+      !ServicePresent(ctx.GremotePublisher, "LED page", "remote publisher")) {
+    return T("cannot blink~~leds");
+  }
   auto [devices, err] = ctx.Gpersistence->ListDevices();
   if (err) return T("cannot blink~~leds");
   for (const entities::IDevice& device : devices) {

@@ -8,17 +8,33 @@
 // intermediate text to the display (hardware::DisplayOnScreen), whose error
 // is ignored. Only nextInsideModuleIdent looks at the action.
 //
+// Every service handle of the context (Gpersistence, GremotePublisher,
+// systPers, Modem) may be null: a page that needs an absent one logs why at
+// error level and answers its failure text.
+//
 // Pages run one at a time on the driver's thread and modify the context
 // without locking.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adapters/second_screen/second_screen.h"
 #include "entities/unit.h"
+#include "lib_util/log/logger.h"
 
 namespace second_screen {
+
+// Whether a service handle is set; when it is not, logs at error level
+// "<page>: no <service>", the reason the page shows its failure text.
+template <class Service>
+bool ServicePresent(const std::shared_ptr<Service>& handle, std::string_view page, std::string_view service) {
+  if (handle) return true;
+  lib_util::log::Error(std::string(page) + ": no " + std::string(service));
+  return false;
+}
 
 // --- Status pages ---
 
@@ -27,13 +43,14 @@ namespace second_screen {
 // task.
 std::string displayInitial(SecondScreenCtx& ctx, ButtonAction action);
 // 1: the next unit (after the last, the first again) as unitDetails shows
-// it; no units, or a failed listing: "There is~~no units".
+// it; no units, a failed listing or no database: "There is~~no units".
 std::string displayUnits(SecondScreenCtx& ctx, ButtonAction action);
 // 2: "2. Connection~~status".
 std::string displayConnection(SecondScreenCtx& ctx, ButtonAction action);
 // 3: the connection as the stored controller record tells it, then a new
 // connection check (StartConnection) that stores its result for the next
-// display. No record: "Controller~~does not~~exist", and no check.
+// display. No record (or no database): "Controller~~does not~~exist", and no
+// check.
 std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction action);
 // 4: "5. 4G test".
 std::string display4GState(SecondScreenCtx& ctx, ButtonAction action);
@@ -46,7 +63,11 @@ std::string displayReboot(SecondScreenCtx& ctx, ButtonAction action);
 // 17: writes "Rebooting..." to the display, runs the reboot and answers
 // "Rebooting...".
 std::string displayRebootOnging(SecondScreenCtx& ctx, ButtonAction action);
-// 18: runs the 4G test and answers its status and signal grade.
+// 18: runs the 4G test and answers its status and signal grade: "5.1
+// Status: ~~level: <grade>" when connected, else "5.1 Status:~~not
+// connected~~Level: " (also when the modem's answer carried an error). No
+// modem: the test still runs (PPP restart and wait), then "Modem not
+// mounted".
 std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction action);
 
 // The index after unitIdx in a list of units.size() units: (n + unitIdx + 1)
@@ -72,14 +93,21 @@ std::string screenConnection(SecondScreenCtx& ctx, ButtonAction action);
 std::string screenQuestion(SecondScreenCtx& ctx, ButtonAction action);
 // 7: switches the access point on (ActivateAcessMode) and answers its key,
 // read from the controller record (empty when the record cannot be read),
-// and the browser address.
+// and the browser address. When the service did not start: "Access
+// point~~not started", without key or address.
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction action);
+// Not in the menu table (the identifiers 8 and 9 have no entry): for a
+// driver that offers to switch the access point off. Writes "Disable~~in
+// progress", stops and disables the service (DeactivateAcessMode), writes
+// "Disable~~in progress...", and answers "Access mode~~disabled" when the
+// stop succeeded, else "Access point~~not started".
+std::string disableAccessMode(SecondScreenCtx& ctx, ButtonAction action);
 // 10: UnitNumber = 0; "6. Modules~~identification".
 std::string displayModuleIdent(SecondScreenCtx& ctx, ButtonAction action);
 // 16: the unit at UnitNumber, advanced first when the action is NEXT, as
 // unitInfo shows it. An index beyond the list (units deleted since) starts
-// again at the first unit. No units, or a failed listing: "There is no~~units
-// in this~~installation".
+// again at the first unit. No units, a failed listing or no database: "There
+// is no~~units in this~~installation".
 std::string nextInsideModuleIdent(SecondScreenCtx& ctx, ButtonAction action);
 // Copies `unit` into CurrentUnit and answers
 // "6.<UnitNumber+1> Identify~~<Name>~~Id Number=<Id>?".
@@ -87,7 +115,8 @@ std::string unitInfo(SecondScreenCtx& ctx, const entities::Unit& unit);
 // 20: makes every measure and GPIO card of CurrentUnit (MonitoredUnitId
 // exactly its Id) blink, writing "LEDs blink~~for one minute~~in progress..."
 // before each; answers "blinking~~leds in progress..." (also when no card
-// matched). A failed listing: "cannot blink~~leds".
+// matched). A failed listing, no database or no publisher: "cannot
+// blink~~leds".
 std::string enterInsideModuleIden(SecondScreenCtx& ctx, ButtonAction action);
 // 19: "7. Import/Export~~USB".
 std::string importExportDisplay(SecondScreenCtx& ctx, ButtonAction action);
@@ -97,11 +126,13 @@ std::string exportStart(SecondScreenCtx& ctx, ButtonAction action);
 std::string importStart(SecondScreenCtx& ctx, ButtonAction action);
 // 21: exports the configuration onto the USB key. No key mounted: the mount
 // service's text, logged at error level, and nothing exported. Otherwise the
-// export's error text, or "Export done!".
+// export's error text, or "Export done!". No system service: "can't
+// mount~~USB key"; no database: "error is~encountered".
 std::string exportConfig(SecondScreenCtx& ctx, ButtonAction action);
 // 22: imports the configuration from the USB key. No key mounted: the mount
 // service's text, logged at error level, and nothing imported. Otherwise the
-// import's error text, or "Import done!".
+// import's error text, or "Import done!". No system service: "can't
+// mount~~USB key"; no database: "error is~encountered".
 std::string importConfig(SecondScreenCtx& ctx, ButtonAction action);
 
 }  // namespace second_screen

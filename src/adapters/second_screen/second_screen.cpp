@@ -2,9 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
+#include <stop_token>
 #include <thread>
+#include <utility>
 
 #include "adapters/hardware/display_screen.h"
 #include "adapters/second_screen/pages.h"
@@ -86,16 +87,29 @@ Instant TimeStartValue::Load() const {
   return value_;
 }
 
+void TimeStartValue::set(Instant t) {
+  value_ = t;
+  // The monotonic clock as it read at `t`: as far before its now as `t` is
+  // before the wall clock's now.
+  mono_ = lib_util::clock::MonotonicNow() - (lib_util::clock::Now() - t);
+}
+
 void TimeStartValue::Store(Instant t) {
   std::lock_guard<std::mutex> lock(mu_);
-  value_ = t;
+  set(t);
 }
 
 bool TimeStartValue::SetIfZero(Instant t) {
   std::lock_guard<std::mutex> lock(mu_);
   if (!value_.IsZero()) return false;
-  value_ = t;
+  set(t);
   return true;
+}
+
+std::pair<Instant, std::chrono::microseconds> TimeStartValue::LoadWithElapsed() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (value_.IsZero()) return {value_, std::chrono::microseconds::max()};
+  return {value_, lib_util::clock::MonotonicNow() - mono_};
 }
 
 // --- The standby task ---
@@ -108,24 +122,22 @@ constexpr std::chrono::seconds kStandByCheckPeriod{600};
 std::mutex g_task_mu;
 std::condition_variable g_task_cv;
 int g_running = 0;
-// Raised by RequestStandByStop; a task ends when it differs from the value
-// it started with.
-std::uint64_t g_stop_generation = 0;
+// The tasks running hold its token; RequestStandByStop stops it and puts a
+// new one in its place for the tasks started afterwards.
+std::stop_source g_stop;
 
-std::uint64_t stopGeneration() {
+std::stop_token stopToken() {
   std::lock_guard<std::mutex> lock(g_task_mu);
-  return g_stop_generation;
+  return g_stop.get_token();
 }
 
-void standBy(std::uint64_t generation) {
+void standBy(std::stop_token stop) {
   for (;;) {
-    Instant start = TimeStart.Load();
+    auto [start, elapsed] = TimeStart.LoadWithElapsed();
     lg::Info("TimeStart=", start);
-    Instant now = lib_util::clock::Now();
-    if (now - start > kActivePeriod) break;
-    lg::Info("currentTime=", now);
-    lib_util::clock::Sleep(kStandByCheckPeriod);
-    if (stopGeneration() != generation) {
+    if (elapsed > kActivePeriod) break;
+    lg::Info("currentTime=", lib_util::clock::Now());
+    if (!lib_util::clock::SleepUnlessStopped(kStandByCheckPeriod, stop)) {
       TimeStart.Store(Instant());
       return;
     }
@@ -138,17 +150,17 @@ void standBy(std::uint64_t generation) {
 
 }  // namespace
 
-void StandByAfterOneHour() { standBy(stopGeneration()); }
+void StandByAfterOneHour() { standBy(stopToken()); }
 
 void StartStandByTask() {
-  std::uint64_t generation;
+  std::stop_token stop;
   {
     std::lock_guard<std::mutex> lock(g_task_mu);
     ++g_running;
-    generation = g_stop_generation;
+    stop = g_stop.get_token();
   }
-  std::thread([generation] {
-    standBy(generation);
+  std::thread([stop] {
+    standBy(stop);
     // Notified under the lock: once a waiter sees the count fall, this
     // thread touches nothing shared any more.
     std::lock_guard<std::mutex> lock(g_task_mu);
@@ -158,8 +170,14 @@ void StartStandByTask() {
 }
 
 void RequestStandByStop() {
-  std::lock_guard<std::mutex> lock(g_task_mu);
-  ++g_stop_generation;
+  std::stop_source stopping;
+  {
+    std::lock_guard<std::mutex> lock(g_task_mu);
+    stopping = std::exchange(g_stop, std::stop_source());
+  }
+  // Outside the lock: the stop wakes the sleeping tasks, which then take it
+  // to count themselves out.
+  stopping.request_stop();
 }
 
 void WaitStandByTask() {

@@ -32,6 +32,7 @@ std::string displayInitial(SecondScreenCtx& ctx, ButtonAction /*action*/) {
 }
 
 std::string displayUnits(SecondScreenCtx& ctx, ButtonAction /*action*/) {
+  if (!ServicePresent(ctx.Gpersistence, "Unit page", "database")) return T("There is~~no units");
   auto [units, err] = ctx.Gpersistence->ListUnits();
   if (err || units.empty()) return T("There is~~no units");
   ctx.UnitNumber = nextUnit(units, ctx.UnitNumber);

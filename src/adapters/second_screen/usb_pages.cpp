@@ -16,7 +16,11 @@ namespace {
 
 // Whether a USB key is mounted. When none is, logs the mount service's text
 // and answers it, translated, as the page's text.
-bool keyMounted(SecondScreenCtx& ctx, std::string* pageText) {
+bool keyMounted(SecondScreenCtx& ctx, std::string_view page, std::string* pageText) {
+  if (!ServicePresent(ctx.systPers, page, "system service")) {
+    *pageText = T("can't mount~~USB key");
+    return false;
+  }
   auto [text, mounted] = ctx.systPers->HasUsbAlreadyMounted();
   if (mounted) return true;
   lg::Error("no usb key mounted with message:", text);
@@ -30,7 +34,8 @@ std::string exportConfig(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   hardware::DisplayOnScreen(T("export in~~progress..."));
   // Checked here as on import: the export alone would report success without a key.
   std::string noKeyText;
-  if (!keyMounted(ctx, &noKeyText)) return noKeyText;
+  if (!keyMounted(ctx, "USB export", &noKeyText)) return noKeyText;
+  if (!ServicePresent(ctx.Gpersistence, "USB export", "database")) return T("error is~encountered");
   lib_util::Error err = ctx.Gpersistence->ExportConfig(*ctx.systPers);
   return T(err ? err.message() : "Export done!");
 }
@@ -38,7 +43,8 @@ std::string exportConfig(SecondScreenCtx& ctx, ButtonAction /*action*/) {
 std::string importConfig(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   hardware::DisplayOnScreen(T("Import in~~progress..."));
   std::string noKeyText;
-  if (!keyMounted(ctx, &noKeyText)) return noKeyText;
+  if (!keyMounted(ctx, "USB import", &noKeyText)) return noKeyText;
+  if (!ServicePresent(ctx.Gpersistence, "USB import", "database")) return T("error is~encountered");
   lib_util::Error err = ctx.Gpersistence->ImportConfig(*ctx.systPers);
   return T(err ? err.message() : "Import done!");
 }

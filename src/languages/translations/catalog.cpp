@@ -120,6 +120,7 @@ constexpr const char* kKeys[] = {
     /* 75 */ "2.1 ~~not connected",
     /* 76 */ "Controller~~does not~~exist",
     /* 77 */ "3.1 Connect~~screen via~~wifi?",
+    /* 78 */ "Access point~~not started",
 };
 static_assert(std::size(kKeys) == kMessageCount);
 
@@ -219,6 +220,7 @@ constexpr const char* kFrench[] = {
     /* 75 */ "2.1 ~~non connecte",
     /* 76 */ "Controleur~~inexistant",
     /* 77 */ "3.1 Connecte un~~ecran sur le~~wifi Glacette?",
+    /* 78 */ "Point d acces~~non demarre",
 };
 static_assert(std::size(kFrench) == kMessageCount);
 
@@ -302,6 +304,7 @@ constexpr const char* kSpanish[] = {
     /* 75 */ "2.1 ~~no conectado",
     /* 76 */ "El controlador~~no existe",
     /* 77 */ "3.1 ¿Conectar~~la pantalla~~por wifi?",
+    /* 78 */ "Punto de acceso~~no iniciado",
 };
 static_assert(std::size(kSpanish) == kMessageCount);
 

@@ -1,8 +1,8 @@
-// The message catalogue behind the localised printer: 78 message keys (each
+// The message catalogue behind the localised printer: 79 message keys (each
 // key is its British English text, compared byte for byte, outer blanks
 // included) and their texts in nine locales.
 //
-// The tables are constant data checked at compile time (78 keys, no key twice,
+// The tables are constant data checked at compile time (79 keys, no key twice,
 // no per-cent sign, French in ASCII, every translation keeping its key's
 // leading and trailing blank). The catalogue is built on first use, so it is
 // ready before any caller of the printer, whatever the order of start-up.
@@ -19,19 +19,19 @@
 
 namespace languages::translations {
 
-inline constexpr int kMessageCount = 78;
+inline constexpr int kMessageCount = 79;
 
 // Support contacts shown by the support page (key 52). Placeholder values
 // reserved for documentation; the deployment's own go here.
 inline constexpr std::string_view SUPPORT_TELEPHONE = "+33 1 99 00 00 00";
 inline constexpr std::string_view SUPPORT_EMAIL = "support@example.com";
 
-// The message key of an index 0..77 (empty text outside that range).
+// The message key of an index 0..78 (empty text outside that range).
 std::string_view MessageKey(int index);
-// All 78 keys, by index.
+// All 79 keys, by index.
 std::span<const std::string_view> MessageKeys();
 
-// Message key -> index 0..77.
+// Message key -> index 0..78.
 const std::unordered_map<std::string_view, int>& messageKeyToIndex();
 
 // The texts of one locale.
@@ -42,7 +42,7 @@ class dictionary {
   explicit dictionary(const char* const* texts) : texts_(texts) {}
 
   // Found: the locale's text for `key` and true. Not found (a key that is
-  // not among the 78, or one this locale has no text for): empty text, false.
+  // not among the 79, or one this locale has no text for): empty text, false.
   std::pair<std::string_view, bool> Lookup(std::string_view key) const;
 
   // Number of keys this locale has a text for.
