@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "adapters/data_save/data_save_mongo.h"
-#include "entities/controller.h"
 #include "adapters/second_screen/second_screen.h"
 #include "demo_installation.h"
+#include "entities/controller.h"
 #include "frame.h"
 #include "languages/language/language.h"
 #include "languages/translations/catalog.h"
