@@ -1,5 +1,6 @@
 // screensim as a process: keys on standard input, frames on standard output,
-// the log on standard error, on a database of the test's own.
+// the log on standard error, on a database of the test's own. The failure
+// options of the stand-ins are walked to each failure page.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
 using test_support::RunProcess;
+using test_support::ValueJson;
 
 const std::string kKey = "demo-ap-key-4821";
 
@@ -72,6 +74,20 @@ bool Has(const std::vector<std::string>& v, const std::string& s) {
   }
   return false;
 }
+
+// The states of the frames, in order.
+std::vector<int> States(const std::vector<Frame>& frames) {
+  std::vector<int> out;
+  for (const Frame& f : frames) out.push_back(f.state);
+  return out;
+}
+
+// Keys from the initial page to the pages the failure options reach.
+const std::string kToConnectionTwice = "n\nr\n";  // 0 n2 >3 <2 >3: the second shows the first check
+const std::string kTo4GTest = "rrr\n";            // 0 <19 <10 <4 >18
+const std::string kToAccessPoint = "nn\n\n";     // 0 n2 n5 >6 >7
+const std::string kToExport = "r\n\n";           // 0 <19 >13 >21
+const std::string kToImport = "r\nn\n";          // 0 <19 >13 n14 >22
 
 class ScreensimTest : public ::testing::Test {
  protected:
@@ -158,12 +174,14 @@ TEST_F(ScreensimTest, WalksEveryStateOfTheMenu) {
 }
 
 TEST_F(ScreensimTest, TitlesInEveryLocale) {
+  // Each round: the seven titles, then "l" shows the first one again at once
+  // in the next locale.
   std::string keys;
   for (int i = 0; i < 9; ++i) keys += "nnnnnnnl";
   ProcessResult r = Run({"--seed", "-l", "de-DE"}, keys);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   std::vector<Frame> frames = Parse(r.out);
-  ASSERT_EQ(frames.size(), 1u + 9 * 7);
+  ASSERT_EQ(frames.size(), 1u + 9 * 8);
 
   const std::vector<std::string> english = {"2. Connection\nstatus", "3. Sceen as an\naccess point", "4. Support",
                                             "5. 4G test", "6. Modules\nidentification", "7. Import/Export\nUSB",
@@ -189,11 +207,51 @@ TEST_F(ScreensimTest, TitlesInEveryLocale) {
   EXPECT_EQ(frames[0].Text(), "1. Zustand\nder Pflanzen");
   for (std::size_t l = 0; l < locales.size(); ++l) {
     for (std::size_t i = 0; i < 7; ++i) {
-      const Frame& f = frames[1 + l * 7 + i];
+      const Frame& f = frames[1 + l * 8 + i];
       EXPECT_EQ(f.locale, locales[l].first) << l << "/" << i;
       EXPECT_EQ(f.Text(), locales[l].second[i]) << locales[l].first << " " << i;
     }
+    const auto& next = locales[(l + 1) % locales.size()];
+    const Frame& redrawn = frames[1 + l * 8 + 7];
+    EXPECT_EQ(redrawn.state, 0);
+    EXPECT_EQ(redrawn.locale, next.first);
+    EXPECT_EQ(redrawn.Text(), next.second[6]) << next.first;
   }
+}
+
+TEST_F(ScreensimTest, TheLocaleKeyShowsTheCurrentPageAgainAtOnce) {
+  // 0 >1 l n1 <0 n2 >3 l <2 >3 l
+  ProcessResult r = Run({"--seed", "-l", "en_US"}, "\nlnrn\nlr\nl");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_EQ(States(frames), (std::vector<int>{0, 1, 1, 1, 0, 2, 3, 3, 2, 3, 3})) << r.out;
+
+  // The unit page shows the same unit again (it advances on every display),
+  // and the next one follows from there.
+  EXPECT_EQ(frames[1].Text(), "1.1 Cold room\nId Number=1\n- Ok\n");
+  EXPECT_EQ(frames[2].locale, "es_ES");
+  EXPECT_EQ(frames[2].Text(), "1.1 Cold room\nNúmero Id=1\n- ok\n");
+  EXPECT_TRUE(frames[2].steps.empty());
+  EXPECT_EQ(frames[3].Text(), "1.2 Freezer\nNúmero Id=2\n- Alarma de\nnivel bajo\n- En recálculo\n");
+
+  // The connection page shows the record as it was before its check; shown
+  // again, it still does (the check is not seen to run again) though the
+  // check has stored "connected" meanwhile.
+  EXPECT_EQ(frames[6].Text(), "2.1 \nno conectado");
+  EXPECT_TRUE(Has(frames[6].steps, "run: /sbin/route")) << r.out;
+  EXPECT_EQ(frames[7].locale, "fr_FR");
+  EXPECT_EQ(frames[7].Text(), "2.1 \nnon connecte");
+  EXPECT_TRUE(frames[7].steps.empty());
+  EXPECT_EQ(frames[9].Text(), "2.1\nConnecte\nethernet");
+  // The stored message is the check's, in the locale of its time.
+  EXPECT_EQ(frames[10].locale, "hu_HU");
+  EXPECT_EQ(frames[10].Text(), "2.1\nConnecte\nethernet");
+
+  // What the check stored: the stand-ins' addresses, connected.
+  std::vector<test_support::BsonDoc> controllers = raw.Find(db, "controller");
+  ASSERT_EQ(controllers.size(), 1u);
+  EXPECT_EQ(ValueJson(controllers[0], "ip_address"), "\"192.168.1.50\"");
+  EXPECT_EQ(ValueJson(controllers[0], "connection_status"), "true");
 }
 
 TEST_F(ScreensimTest, SameKeysSameFrames) {
@@ -251,6 +309,123 @@ TEST_F(ScreensimTest, EndOfInputStopsTheStandbyTask) {
   EXPECT_EQ(r.out.find("screensaver"), std::string::npos);
 }
 
+TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string keys;
+    int state;             // of the last frame
+    std::string text;      // of the last frame
+    std::vector<std::string> steps;  // lines under it, each present
+    std::vector<std::string> absent;  // lines under it, none present
+  };
+  const std::string usbDir = usb.string();
+  const std::string nslookup = "run: /usr/bin/nslookup -retry=1 -timeout=1 broker.sim.invalid";
+  const std::vector<Case> cases = {
+      {"connected on eth1", {}, kToConnectionTwice, 3, "2.1\nConnected\nethernet", {"run: /sbin/route", nslookup}, {}},
+      {"connected on wlan0", {"--uplink", "wlan0"}, kToConnectionTwice, 3, "2.1\nConnected\nwifi", {}, {}},
+      {"connected on ppp0",
+       {"--uplink", "ppp0", "--modem", "52"},
+       kToConnectionTwice,
+       3,
+       "2.1\nConnected\n4g",
+       {"modem: level 52, connected"},
+       {}},
+      {"no default route", {"--uplink", "none"}, kToConnectionTwice, 3, "2.1 \nnot connected", {"run: /sbin/route"},
+       {nslookup}},
+      {"name check fails",
+       {"--name-check-fail"},
+       kToConnectionTwice,
+       3,
+       "2.1 \nnot connected",
+       {nslookup + " => exit status 1"},
+       {}},
+      {"modem at 34", {"--modem", "34"}, kTo4GTest, 18, "5.1 Status: \nlevel: Low", {"modem: level 34, connected"}, {}},
+      {"modem at 35", {"--modem", "35"}, kTo4GTest, 18, "5.1 Status: \nlevel: Medium", {}, {}},
+      {"modem at 101", {"--modem", "101"}, kTo4GTest, 18, "5.1 Status: \nlevel: ", {}, {}},
+      {"PPP restart fails",
+       {"--modem", "80", "--systemctl-fail"},
+       kTo4GTest,
+       18,
+       "5.1 Status: \nlevel: strong",
+       {"run: systemctl restart quectel-ppp.service => exit status 1"},
+       {}},
+      {"export, key not mountable", {"--usb-mount-fail"}, kToExport, 21, "can't mount\nUSB key", {}, {}},
+      {"import, key not mountable",
+       {"--usb-mount-fail"},
+       kToImport,
+       22,
+       "can't mount\nUSB key",
+       {"screen: Import in~~progress..."},
+       {}},
+      {"export, key full",
+       {"--usb", usbDir, "--usb-move-fail"},
+       kToExport,
+       21,
+       "mv controller.json: No space left on device",
+       {"usb: mv controller.json: No space left on device"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--seed"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProcessResult r = Run(args, c.keys);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::vector<Frame> frames = Parse(r.out);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().state, c.state) << r.out;
+    EXPECT_EQ(frames.back().Text(), c.text) << r.out;
+    for (const std::string& line : c.steps) EXPECT_TRUE(Has(frames.back().steps, line)) << line << "\n" << r.out;
+    for (const std::string& line : c.absent) EXPECT_FALSE(Has(frames.back().steps, line)) << line << "\n" << r.out;
+    EXPECT_TRUE(fs::is_empty(usb)) << "nothing reaches the key";
+    raw.DropDatabase(db);
+  }
+}
+
+// The next three need the library's handling of a failed access-point start
+// and of a modem answer with its error set.
+
+TEST_F(ScreensimTest, SystemctlFailureShowsAccessPointNotStarted) {
+  ProcessResult r = Run({"--seed", "--systemctl-fail", "-l", "en_US"}, kToAccessPoint + "ll");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_EQ(States(frames), (std::vector<int>{0, 2, 5, 6, 7, 7, 7})) << r.out;
+  EXPECT_EQ(frames[4].Text(), "Access point\nnot started");
+  EXPECT_TRUE(Has(frames[4].steps, "run: systemctl start hostapd.service => exit status 1")) << r.out;
+  EXPECT_EQ(frames[5].locale, "es_ES");
+  EXPECT_EQ(frames[6].locale, "fr_FR");
+  for (const Frame& f : {frames[5], frames[6]}) {
+    EXPECT_NE(f.Text(), frames[4].Text()) << f.locale << " has its own text";
+  }
+  EXPECT_EQ(r.out.find(kKey), std::string::npos) << "no key for an access point that does not exist";
+}
+
+TEST_F(ScreensimTest, ModemErrorShowsNotConnected) {
+  // The modem last answered level 80, connected; now its queries fail.
+  ProcessResult r = Run({"--seed", "--modem", "80", "--modem-error"}, kTo4GTest);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_EQ(frames.back().state, 18) << r.out;
+  ASSERT_GE(frames.back().lines.size(), 2u) << r.out;
+  EXPECT_EQ(frames.back().lines[0], "5.1 Status:");
+  EXPECT_EQ(frames.back().lines[1], "not connected");
+  EXPECT_TRUE(Has(frames.back().steps, "modem: no answer from the modem")) << r.out;
+  EXPECT_EQ(r.out.find("level: strong"), std::string::npos) << r.out;
+}
+
+TEST_F(ScreensimTest, ModemErrorStoresNoStaleSignal) {
+  // On the 4G uplink the check asks the failing modem; what it last answered
+  // must not be stored as the SIM's identity and level.
+  ProcessResult r = Run({"--seed", "--uplink", "ppp0", "--modem", "80", "--modem-error"}, "n\n");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<test_support::BsonDoc> controllers = raw.Find(db, "controller");
+  ASSERT_EQ(controllers.size(), 1u);
+  EXPECT_EQ(ValueJson(controllers[0], "imsi"), "\"\"");
+  EXPECT_EQ(ValueJson(controllers[0], "ccid"), "\"\"");
+  EXPECT_EQ(ValueJson(controllers[0], "level"), "0");
+}
+
 TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
   struct Case {
     std::vector<std::string> args;
@@ -265,6 +440,9 @@ TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
       {{"--modem", "high"}, 2, "invalid value \"high\" for flag -modem: parse error"},
       {{"--usb", "/nonexistent/screensim"}, 2, "not a directory: /nonexistent/screensim"},
       {{"extra"}, 2, "unexpected argument: extra"},
+      {{"--uplink", "eth9"}, 2, "unknown uplink: eth9"},
+      {{"--usb-move-fail"}, 2, "-usb-move-fail needs -usb"},
+      {{"--usb-mount-fail", "--usb", "/tmp"}, 2, "-usb-mount-fail and -usb exclude each other"},
   };
   for (const Case& c : cases) {
     ProcessResult r = RunProcess(CTL_SCREENSIM_PATH, c.args);
@@ -273,6 +451,18 @@ TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line) << c.args[0];
     EXPECT_NE(r.err.find("Usage of "), std::string::npos) << c.args[0];
   }
+
+  // Help names every failure option and every key, and warns that the pages
+  // write into the database.
+  ProcessResult help = RunProcess(CTL_SCREENSIM_PATH, {"--help"});
+  for (const char* option : {"-modem level", "-modem-error", "-uplink interface", "-name-check-fail",
+                             "-systemctl-fail", "-usb directory", "-usb-mount-fail", "-usb-move-fail"}) {
+    EXPECT_NE(help.err.find("\n  " + std::string(option) + "\n"), std::string::npos) << option << "\n" << help.err;
+  }
+  for (const char* key : {"ENTER", "NEXT", "RETURN", "l next locale", "t the clock", "q or the end of input"}) {
+    EXPECT_NE(help.err.find(key), std::string::npos) << key;
+  }
+  EXPECT_NE(help.err.find("The pages write into the database opened"), std::string::npos) << help.err;
 
   ProcessResult r = RunProcess(CTL_SCREENSIM_PATH, {"-h", "127.0.0.79", "-d", "unused"});
   EXPECT_EQ(r.exit_status, 1);

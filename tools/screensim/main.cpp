@@ -1,9 +1,12 @@
 // screensim: walks the second screen's menu without the box. The real state
-// table and pages run on a real database; every service and platform program
-// around them is a stand-in (sim_services.h), so nothing is rebooted, no
-// service is touched and nothing is sent anywhere.
+// table and pages run on a real database, which they write into; every
+// service and platform program around them is a stand-in (sim_services.h),
+// so nothing is rebooted, no service is touched and nothing is sent anywhere.
+// Options make the stand-ins fail, so that the failure pages can be walked.
 //
 //   screensim [-h host] [-d db] [-l locale] [--seed] [--usb DIR] [--modem LEVEL]
+//             [--modem-error] [--uplink IFACE] [--name-check-fail] [--systemctl-fail]
+//             [--usb-mount-fail] [--usb-move-fail]
 //
 // Standard output carries only the screen: a frame per page shown, and under
 // it what the step wrote to the display, sent to the cards or would have run.
@@ -29,10 +32,11 @@
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/second_screen/second_screen.h"
 #include "demo_installation.h"
+#include "entities/controller.h"
 #include "frame.h"
 #include "languages/language/language.h"
 #include "languages/translations/catalog.h"
-#include "lib_util/flags/command_line.h"
+#include "lib_util/flags/flag_set.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/settings.h"
 #include "lib_util/time/clock.h"
@@ -143,9 +147,75 @@ std::string nextLocale(const std::string& current) {
   return *it;
 }
 
-int usageError(lib_util::flags::FlagSet& flags, const std::string& line) {
-  std::cerr << line << "\n" << flags.Usage();
+// What --help adds to the options: the keys, and where the pages write.
+constexpr const char* kHelpTrailer =
+    "\n"
+    "Keys: Enter or newline ENTER; n, right or down arrow NEXT; r, Backspace, DEL,\n"
+    "left or up arrow RETURN; l next locale, the current page shown again in it at\n"
+    "once; t the clock 10 minutes on; q or the end of input quits.\n"
+    "\n"
+    "The pages write into the database opened (-h, -d): the connection page stores\n"
+    "the stand-ins' addresses and its check's result in the controller record, the\n"
+    "import writes the collections, -seed replaces the demo documents. Give it a\n"
+    "database of its own, never a box's.\n";
+
+std::string usage(const lib_util::flags::FlagSet& flags) { return flags.Usage() + kHelpTrailer; }
+
+int usageError(const lib_util::flags::FlagSet& flags, const std::string& line) {
+  std::cerr << line << "\n" << usage(flags);
   return 2;
+}
+
+// How the page on the screen was reached, so that it can be shown again: the
+// action, the unit indexes it started from, and for the connection page the
+// controller record its check read (the check stores a new one).
+struct PageInputs {
+  ss::ButtonAction action = ss::ENTER;
+  int unitNumber = 0;
+  entities::Unit currentUnit;
+  std::optional<entities::ControllerConfig> controller;
+};
+
+// The state `action` leads to from the current one, or NO_OP_STATE.
+ss::StateValue target(const ss::SecondScreenCtx& screen, ss::ButtonAction action) {
+  auto entry = ss::states.find(screen.latestState);
+  if (entry == ss::states.end()) return ss::INITIAL_STATE;
+  const ss::State& s = entry->second;
+  return action == ss::ENTER ? s.Enter : action == ss::NEXT ? s.Next : s.Prev;
+}
+
+PageInputs inputsOf(const ss::SecondScreenCtx& screen, ss::ButtonAction action, ss::StateValue to) {
+  PageInputs in{action, screen.UnitNumber, screen.CurrentUnit, std::nullopt};
+  if (to == ss::CONNECTION_DETAILS) {
+    auto [controller, err] = screen.Gpersistence->GetController();
+    if (!err) in.controller = controller;
+  }
+  return in;
+}
+
+// Runs the current page again from the same inputs, so that it shows what it
+// showed in the current locale. The stand-ins answer as they did, the clock
+// stands still, the connection check reads the record it read then and so
+// stores the same result; what the page asks of the stand-ins was printed on
+// its key and is dropped. (An export or import runs again, onto the same
+// files and documents. The initial page shown again after the screensaver
+// starts a new hour, as it does on any key.)
+ss::StepResult redraw(ss::SecondScreenCtx& screen, const PageInputs& in, screensim::SimClock& clock,
+                      screensim::StepLog& steps) {
+  screen.UnitNumber = in.unitNumber;
+  screen.CurrentUnit = in.currentUnit;
+  if (in.controller) {
+    if (lib_util::Error err = screen.Gpersistence->SaveController(*in.controller)) {
+      lg::Error("controller record not put back for the redraw: ", err.message());
+    }
+  }
+  clock.HoldDriverSleeps(true);
+  std::string text = ss::states.at(screen.latestState).Display(screen, in.action);
+  clock.HoldDriverSleeps(false);
+  clock.Settle();
+  steps.Take();
+  screen.lastMessage = text;
+  return ss::StepResult{true, screen.latestState, text};
 }
 
 }  // namespace
@@ -153,30 +223,63 @@ int usageError(lib_util::flags::FlagSet& flags, const std::string& line) {
 int main(int argc, char** argv) {
   lib_util::flags::FlagSet flags(argc > 0 ? argv[0] : "screensim");
   const std::string* host = flags.String("h", "127.0.0.1", "Database host IP address");
-  const std::string* database = flags.String("d", "screensim", "Database name");
+  const std::string* database = flags.String("d", "screensim", "Database name; the pages write into it (see below)");
   const std::string* locale = flags.String("l", "en_GB", "Locale of the screen texts (fr_FR or fr-FR)");
   const bool* seed = flags.Bool("seed", false, "Write the demo installation (units, cards, controller) first");
-  const std::string* usb = flags.String("usb", "", "A USB key is present, mounted on this directory");
-  const std::int64_t* modem = flags.Int("modem", 0, "A 4G modem is connected, with this signal level (-128..127)");
-  std::vector<std::string> rest;
-  if (auto status = lib_util::flags::ParseCommandLine(flags, argc, argv, std::cerr, &rest)) return *status;
-  if (!rest.empty()) return usageError(flags, "unexpected argument: " + rest.front());
+  const std::string* usb = flags.String("usb", "", "A USB key is present, mounted on this `directory`");
+  const std::int64_t* modem = flags.Int("modem", 0, "A 4G modem is connected, with this signal `level` (-128..127)");
+  // The failures of the stand-ins.
+  const bool* modemError = flags.Bool(
+      "modem-error", false,
+      "A 4G modem is present but its queries fail; its status keeps its last answer\n"
+      "(connected at the -modem level; without -modem, none) with the error set");
+  const std::string* uplink = flags.String(
+      "uplink", "eth1",
+      "The `interface` of the default route: eth1, wlan0, ppp0 (4G), or none (no\n"
+      "default route: no network)");
+  const bool* nameCheckFail =
+      flags.Bool("name-check-fail", false, "The server's name does not resolve (nslookup ends with status 1)");
+  const bool* systemctlFail =
+      flags.Bool("systemctl-fail", false, "Every systemctl run ends with status 1 (a masked or missing unit)");
+  const bool* usbMountFail =
+      flags.Bool("usb-mount-fail", false, "A USB key is plugged in but cannot be mounted (not with -usb)");
+  const bool* usbMoveFail = flags.Bool(
+      "usb-move-fail", false, "The key of -usb is full: moving the export's files onto it fails");
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  lib_util::flags::ParseResult parsed = flags.Parse(args);
+  if (parsed.help()) {
+    std::cerr << usage(flags);
+    return 0;
+  }
+  if (!parsed.parsed()) return usageError(flags, parsed.error.message());
+  if (!parsed.args.empty()) return usageError(flags, "unexpected argument: " + parsed.args.front());
   std::optional<std::string> tag = catalogueTag(*locale);
   if (!tag) return usageError(flags, "unknown locale: " + *locale);
   if (flags.WasSet("modem") && (*modem < -128 || *modem > 127)) {
     return usageError(flags, "modem level out of range -128..127: " + std::to_string(*modem));
   }
-  std::optional<std::string> mountDir;
+  if (!screensim::IsUplink(*uplink)) return usageError(flags, "unknown uplink: " + *uplink);
+  if (*usbMountFail && flags.WasSet("usb")) return usageError(flags, "-usb-mount-fail and -usb exclude each other");
+  if (*usbMoveFail && !flags.WasSet("usb")) return usageError(flags, "-usb-move-fail needs -usb");
+  screensim::UsbKey key;
+  if (*usbMountFail) key.state = screensim::UsbKey::State::kUnmountable;
   if (flags.WasSet("usb")) {
     std::error_code ec;
     fs::path dir = fs::absolute(*usb, ec);
     if (ec || !fs::is_directory(dir, ec)) return usageError(flags, "not a directory: " + *usb);
-    mountDir = dir.string();
+    key.state = screensim::UsbKey::State::kMounted;
+    key.dir = dir.string();
+    key.moveFails = *usbMoveFail;
   }
+  screensim::Faults faults;
+  faults.uplink = *uplink;
+  faults.nameCheckFails = *nameCheckFail;
+  faults.systemctlFails = *systemctlFail;
 
   // Every platform program, the network and the clock are stand-ins from here on.
   auto steps = std::make_shared<screensim::StepLog>();
-  screensim::StandInPrograms programs(steps);
+  screensim::StandInPrograms programs(steps, faults);
   screensim::StandInNetwork network;
   screensim::SimClock clock(lib_util::Instant::From(std::chrono::system_clock::now()));
   lib_util::settings().interfaces_path = "/dev/null";
@@ -194,7 +297,7 @@ int main(int argc, char** argv) {
   // The export writes its files into the working directory before the move
   // onto the key: a private one, so nothing is left beside the user's files.
   std::optional<fs::path> workDir;
-  if (mountDir) {
+  if (key.state == screensim::UsbKey::State::kMounted) {
     std::string pattern = (fs::temp_directory_path() / "screensim-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
       lg::Error("cannot create a working directory: ", std::generic_category().message(errno));
@@ -203,14 +306,18 @@ int main(int argc, char** argv) {
     workDir = pattern;
     if (pattern.size() < sizeof g_work_dir) std::copy(pattern.c_str(), pattern.c_str() + pattern.size() + 1, g_work_dir);
     fs::current_path(*workDir);
-    lib_util::settings().usb_import_dir = *mountDir + "/";
+    lib_util::settings().usb_import_dir = key.dir + "/";
   }
 
   ss::SecondScreenCtx screen;
   screen.Gpersistence = persistence;
   screen.GremotePublisher = std::make_shared<screensim::SimPublisher>(steps);
-  screen.systPers = std::make_shared<screensim::SimSystem>(steps, mountDir, persistence);
-  if (flags.WasSet("modem")) screen.Modem = std::make_shared<screensim::SimModem>(static_cast<std::int8_t>(*modem));
+  screen.systPers = std::make_shared<screensim::SimSystem>(steps, key, persistence);
+  if (flags.WasSet("modem") || *modemError) {
+    std::optional<std::int8_t> lastLevel;
+    if (flags.WasSet("modem")) lastLevel = static_cast<std::int8_t>(*modem);
+    screen.Modem = std::make_shared<screensim::SimModem>(steps, lastLevel, *modemError);
+  }
   // The frame is the screen: the page's text is printed, not run.
   screen.displayFunc = [](const std::string&) { return lib_util::Error(); };
 
@@ -218,6 +325,7 @@ int main(int argc, char** argv) {
   if (terminal) enterRawMode();
   screensim::KeyDecoder keys(terminal);
 
+  PageInputs shownFrom = inputsOf(screen, ss::ENTER, ss::INITIAL_STATE);
   screen.InitialState();
   clock.Settle();
   ss::StepResult first{true, screen.latestState, screen.lastMessage};
@@ -238,15 +346,23 @@ int main(int argc, char** argv) {
           const ss::ButtonAction action = key == screensim::Key::kEnter  ? ss::ENTER
                                           : key == screensim::Key::kNext ? ss::NEXT
                                                                          : ss::RETURN;
+          const ss::StateValue to = target(screen, action);
+          std::optional<PageInputs> inputs;
+          if (to != ss::NO_OP_STATE) inputs = inputsOf(screen, action, to);
           ss::StepResult step = ss::OnButtonAction(screen, action);
           if (terminal) guardTerminal();
           clock.Settle();
           writeStep(*steps, step);
+          if (step.shown && inputs) shownFrom = *inputs;
           break;
         }
-        case screensim::Key::kLocale:
+        case screensim::Key::kLocale: {
           localizer.Set(nextLocale(localizer.ID()));
+          ss::StepResult step = redraw(screen, shownFrom, clock, *steps);
+          if (terminal) guardTerminal();
+          writeStep(*steps, step);
           break;
+        }
         case screensim::Key::kTime:
           clock.Advance(std::chrono::minutes(10));
           clock.Settle();

@@ -4,7 +4,9 @@
 // systemctl, route, nslookup) and the clock.
 //
 // Nothing leaves the process: programs are never started, the publisher
-// sends nothing, the modem and interfaces are made up. What the stand-ins are
+// sends nothing, the modem and interfaces are made up. Every stand-in works
+// unless told to fail as its counterpart fails on a box (Faults, UsbKey,
+// SimModem), so that each failure page can be walked. What the stand-ins are
 // asked goes to the step log, which the simulator prints under the frame of
 // the key that caused it (standard output, the screen); the stand-ins write
 // nothing to the log, since a display text can hold the access-point key.
@@ -37,6 +39,19 @@
 
 namespace screensim {
 
+// How the stand-ins fail, from the command line. The defaults make everything
+// work.
+struct Faults {
+  // The interface of the default route: "eth1", "wlan0", "ppp0", or "none"
+  // (a routing table without a default route: no network).
+  std::string uplink = "eth1";
+  bool nameCheckFails = false;   // nslookup ends with status 1: the server's name does not resolve
+  bool systemctlFails = false;   // every systemctl run ends with status 1 (unit masked or missing)
+};
+
+// The uplinks Faults::uplink accepts.
+bool IsUplink(const std::string& name);
+
 // The lines of one step, in call order.
 class StepLog {
  public:
@@ -51,11 +66,12 @@ class StepLog {
 
 // Answers every run_program call without starting anything: the display
 // program's text becomes a "screen:" line, any other program a "run:" line
-// with its arguments. The route program answers a default route through
-// eth1; every program succeeds.
+// with its arguments, and " => " and the error when the run fails. The route
+// program answers the routing table of the faults' uplink; nslookup and
+// systemctl fail as the faults say; every other run succeeds.
 class StandInPrograms {
  public:
-  explicit StandInPrograms(std::shared_ptr<StepLog> log);
+  StandInPrograms(std::shared_ptr<StepLog> log, const Faults& faults);
   ~StandInPrograms();  // puts the real runner back
   StandInPrograms(const StandInPrograms&) = delete;
   StandInPrograms& operator=(const StandInPrograms&) = delete;
@@ -64,7 +80,10 @@ class StandInPrograms {
   std::shared_ptr<StepLog> log_;
 };
 
-// The network as the connection check sees it: eth1 at 192.168.1.50/24.
+// The network as the connection check sees it: eth1 at 192.168.1.50/24,
+// wlan0 at 192.168.2.50/24, ppp0 at 10.64.12.34/32 (no hardware address, as
+// on the box). Which one carries the default route is the route program's
+// answer.
 class StandInNetwork {
  public:
   StandInNetwork();
@@ -98,45 +117,72 @@ class SimPublisher : public interfaces::RemotePublisher {
   std::shared_ptr<StepLog> log_;
 };
 
-// The system service. With a mount directory the USB key is present there:
-// the export's files "<name>.json" of the working directory are moved onto
-// it as "<serial number>-<name>.json", the names the import reads. Without
-// one there is no key.
+// The USB key as the system service sees it.
+struct UsbKey {
+  enum class State {
+    kAbsent,       // no key: nothing mounted
+    kUnmountable,  // a key is plugged in (listed as sda1) but mounting it fails
+    kMounted,      // mounted on `dir`
+  };
+  State state = State::kAbsent;
+  std::string dir;         // kMounted: the mount directory
+  bool moveFails = false;  // kMounted: the key is full, no file can be moved onto it
+};
+
+// The text of the mount service when no key is mounted.
+inline constexpr const char* kCannotMountText = "can't mount~~USB key";
+
+// The system service. With a mounted key, the export's files "<name>.json" of
+// the working directory are moved onto it as "<serial number>-<name>.json",
+// the names the import reads; on a full key the first move fails with
+// "mv <name>.json: No space left on device". Without a mounted key the mount
+// service answers kCannotMountText.
 class SimSystem : public interfaces::System {
  public:
-  SimSystem(std::shared_ptr<StepLog> log, std::optional<std::string> mountDir,
-            std::shared_ptr<interfaces::Persistence> persistence);
+  SimSystem(std::shared_ptr<StepLog> log, UsbKey key, std::shared_ptr<interfaces::Persistence> persistence);
 
   Error DisplayMessage(const std::string& message) override;
   Error ExecuteMv(const std::vector<std::string>& names) override;
   Error ExecuteUmount() override { return {}; }
   std::pair<std::map<std::string, std::string>, Error> GetUsbDevices() override;
   std::pair<std::string, bool> HasUsbAlreadyMounted() override;
-  bool IsUsbAlreadyMounted(const std::string&) override { return mountDir_.has_value(); }
+  bool IsUsbAlreadyMounted(const std::string&) override { return key_.state == UsbKey::State::kMounted; }
   Error RebootDevice(const std::string& message) override;
 
  private:
   std::shared_ptr<StepLog> log_;
-  std::optional<std::string> mountDir_;
+  UsbKey key_;
   std::shared_ptr<interfaces::Persistence> persistence_;
 };
 
-// A modem connected to a made-up network with the given signal level.
+// A modem on a made-up network. `lastLevel`: the signal level of its last
+// answer, connected; none: it never answered (no SIM identity, level 0, not
+// connected). When it `fails`, every query fails with kModemErrorText and, as
+// the modem contract says, its status keeps the values of the last answer
+// with Err set. Each signal query adds a "modem:" line to the step log.
 class SimModem : public interface_4g::ModemInterface {
  public:
-  explicit SimModem(std::int8_t level) : level_(level) {}
+  SimModem(std::shared_ptr<StepLog> log, std::optional<std::int8_t> lastLevel, bool fails)
+      : log_(std::move(log)), lastLevel_(lastLevel), fails_(fails) {}
 
-  Error DeleteMessage(int) override { return {}; }
-  std::pair<std::string, Error> GetNetworkName() override { return {"Simulated network", {}}; }
+  Error DeleteMessage(int) override { return error(); }
+  std::pair<std::string, Error> GetNetworkName() override;
   interface_4g::Interface4GStatus GetSignalInfo() override;
-  std::pair<std::int8_t, Error> GetSignalLevel() override { return {level_, {}}; }
-  std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() override { return {{}, {}}; }
-  Error SendSMS(const std::string&, const std::string&) override { return {}; }
+  std::pair<std::int8_t, Error> GetSignalLevel() override;
+  std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() override { return {{}, error()}; }
+  Error SendSMS(const std::string&, const std::string&) override { return error(); }
   void StartSMSListener(interface_4g::SMSCallback) override {}
 
  private:
-  std::int8_t level_;
+  Error error() const;
+
+  std::shared_ptr<StepLog> log_;
+  std::optional<std::int8_t> lastLevel_;
+  bool fails_;
 };
+
+// The error of a failing modem's queries.
+inline constexpr const char* kModemErrorText = "no answer from the modem";
 
 // The simulator's clock, installed as the library's clock. It stands still
 // until Advance moves it. A sleep on the driver's thread (the 4G test's
@@ -156,6 +202,9 @@ class SimClock {
   void Settle();
   // Ends every sleep now and any later one at once.
   void Stop();
+  // While held, a sleep on the driver's thread ends at once without moving
+  // the clock: a page shown again takes no time.
+  void HoldDriverSleeps(bool hold);
 
  private:
   void Sleep(std::chrono::microseconds d);
@@ -165,6 +214,7 @@ class SimClock {
   lib_util::Instant now_;
   std::multiset<lib_util::Instant> deadlines_;  // of the sleeps under way
   bool stopped_ = false;
+  bool driverHeld_ = false;
   std::thread::id driver_;
 };
 
