@@ -105,7 +105,7 @@ TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
     std::string logged;  // the error line that says why, if any
   };
   std::vector<Case> cases;
-  cases.push_back({"no modem", nullptr, "Modem not mounted", "4G test: no modem"});
+  cases.push_back({"no modem", nullptr, notConnected, "4G test: no modem"});
   for (const std::string& query : test_support::ScriptedLink::SignalQueries()) {
     auto status = std::make_shared<interface_4g::Interface4GStatus>(before);
     auto link = std::make_shared<test_support::ScriptedLink>();

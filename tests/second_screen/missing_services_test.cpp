@@ -95,7 +95,7 @@ TEST_F(MissingServicesTest, EveryPageWithEachServiceAbsent) {
       {Missing::System,
        {{EXECUTE_EXPORT, {"can't mount~~USB key", "USB export: no system service"}},
         {EXECUTE_IMPORT, {"can't mount~~USB key", "USB import: no system service"}}}},
-      {Missing::Modem, {{FOURG_STATE_OG, {"Modem not mounted", "4G test: no modem"}}}},
+      {Missing::Modem, {{FOURG_STATE_OG, {"5.1 Status:~~not connected~~Level: ", "4G test: no modem"}}}},
   };
 
   // With every service there: what each page answers, and that none of them

@@ -49,8 +49,8 @@ std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/)
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "4G test page");
   hardware::DisplayOnScreen(T("5.1 4G test~~in progress"));
   entities::CurrentConnectionStatus status = connection::FourGConnectionState(controller, ctx.Modem);
-  // The test has logged why (no modem, or the modem's error).
-  if (!ctx.Modem) return T("Modem not mounted");
+  // The test has logged why (no modem, or the modem's error); without a modem
+  // its empty status shows the unconnected text.
   if (status.Connected) {
     return T("5.1 Status: ") + T(status.Message) + T("~~level: ") + T(SignalGrade(status.Level));
   }
