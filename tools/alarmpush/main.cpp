@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
   if (*verbose) lg::SetLevel(lg::Level::Debug);
 
   lg::Info("Starting Alert Sender - putting all alarms in pending messages");
-  auto persistence = data_save::InitDatabaseMongo(*host, *database);
+  // Fail fast: a server lost mid-pass ends the pass within seconds instead of
+  // each request waiting for it.
+  auto persistence = data_save::InitDatabaseMongo(
+      *host, *database, data_save::DatabaseOptions{data_save::kFailFastBudget});
   if (!persistence) lg::Fatal("Failed to initialize database connection");
   alarmpush::processAllAlarms(*persistence);
   lg::Info("Alert sender finished");
