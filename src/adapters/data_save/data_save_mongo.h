@@ -83,8 +83,10 @@ class mongoCtx : public apis::GlobalPersistence {
   // Pending messages and alarms.
   Error SavePendingMessage(const entities::PendingMessage& pMessage) override;
   // Ordered bulk replace-one upserts of up to 1000 messages per request.
-  std::vector<Error> SavePendingMessages(
-      const std::vector<entities::PendingMessage>& messages) override;
+  void SavePendingMessages(const std::function<std::optional<entities::PendingMessage>()>& next,
+                           const std::function<void()>& before,
+                           const std::function<void(const Error&)>& done) override;
+  using interfaces::Persistence::SavePendingMessages;
   std::tuple<std::vector<entities::PendingMessage>, int64_t, Error> ListPendingMessage(
       const std::string& typeMessage) override;
   Error DeletePendingMessage(const std::string& id, const std::string& typeMessage) override;
