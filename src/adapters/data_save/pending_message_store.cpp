@@ -21,9 +21,6 @@ BsonDoc NotFlagged() {
   ne.Bool("$ne", true);
   return ne;
 }
-}  // namespace
-
-namespace {
 
 // The document of a message, or why it is refused before any request (the
 // caller logs the refusal).
