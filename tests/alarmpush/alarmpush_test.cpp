@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -173,6 +175,130 @@ TEST_F(AlarmpushTest, MessagesBeyondTheFirstTenThousandAreSavedAgain) {
   EXPECT_EQ(raw.Count(db, "pending_message"), 12005);
 }
 
+// The log of a pass whose saves go in groups reads line for line as a pass of
+// single saves would write it, in alarm order: the store's lines for each
+// message (its refusal included) come right before that alarm's own line,
+// and a skipped alarm's line sits between its neighbours', across the
+// boundary of a group of 1000 messages. A refused message makes the exit
+// status 1.
+TEST_F(AlarmpushTest, LogReadsAsAPassOfSingleSavesInAlarmOrder) {
+  std::vector<std::string> keys = {"n0", "known1", "", "n3"};
+  for (int i = 4; i < 1003; ++i) keys.push_back("n" + std::to_string(i));  // crosses 1000 messages
+  for (const char* k : {"", "known2", "n1005", "known1", "n1007"}) keys.push_back(k);
+  std::vector<BsonDoc> alarms;
+  for (size_t i = 0; i < keys.size(); ++i) alarms.push_back(AlarmDoc(keys[i], int(i)));
+  raw.InsertMany(db, "alerts", alarms);
+  for (const char* k : {"known1", "known2"}) {
+    raw.Insert(db, "pending_message", BsonDoc().Text("id", k).Text("type", "alerts"));
+  }
+
+  // What a loop of single saves writes for each alarm: level and message
+  // (a trailing '*' matches any rest: the record and the request's result).
+  std::vector<std::pair<std::string, std::string>> want;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::string& k = keys[i];
+    if (k.rfind("known", 0) == 0) {
+      want.push_back({"DEBUG", "Pending message already exists for alarm" + k + "- skipping"});
+      continue;
+    }
+    want.push_back({"DEBUG", "Save Pending Message :*"});
+    if (k.empty()) {
+      want.push_back({"ERROR", "trying to save an empty pending message"});
+      want.push_back({"ERROR", "Failed to save pending message for alarm:"
+                               "trying to save an empty pending message"});
+    } else {
+      want.push_back({"DEBUG", "&{*"});
+      want.push_back({"INFO", "Created pending message for alarm" + k + "with code" +
+                                  std::to_string(i)});
+    }
+  }
+
+  auto r = Run();
+  EXPECT_EQ(r.exit_status, 1) << "a refused message is a failure of the pass";
+  std::vector<Line> got;
+  bool in_pass = false;
+  for (const auto& l : LogLines(r.err)) {
+    if (l.message == "List Pending Message (limited)") {
+      in_pass = true;
+      continue;
+    }
+    if (l.message == "Alert sender finished") break;
+    if (in_pass) got.push_back(l);
+  }
+  ASSERT_EQ(got.size(), want.size()) << r.err.substr(0, 3000);
+  for (size_t i = 0; i < want.size(); ++i) {
+    const auto& [level, message] = want[i];
+    bool same = message.back() == '*'
+                    ? got[i].message.rfind(message.substr(0, message.size() - 1), 0) == 0
+                    : got[i].message == message;
+    ASSERT_TRUE(got[i].level == level && same)
+        << "line " << i << ": want " << level << " " << message << "\n got " << got[i].level
+        << " " << got[i].message;
+  }
+  EXPECT_EQ(Pending().size(), keys.size() - 2 - 1) << "every key but the empty one, once";
+}
+
+// The exit status says whether every alarm that needed a message has one.
+// Errors of the start-up index creation are logged and do not count.
+TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
+  struct Case {
+    std::string name;
+    std::function<void(RawMongo&, const std::string& db)> seed;
+    int status;
+    std::optional<std::string> error;  // the run's one error line starts with it; none if unset
+  } cases[] = {
+      {"every alarm saved or skipped",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         raw.Insert(db, "alerts", AlarmDoc("a2", 2));
+         raw.Insert(db, "pending_message", BsonDoc().Text("id", "a2").Text("type", "alerts"));
+       },
+       0, std::nullopt},
+      {"alarms do not read",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         raw.Insert(db, "alerts", BsonDoc().Text("code", "not a number"));
+       },
+       1, "Failed to get alarms:"},
+      {"pending messages do not read",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         raw.Insert(db, "pending_message", BsonDoc().Int32("id", 5).Text("type", "alerts"));
+       },
+       1, "Failed to get existing pending messages:"},
+      {"start-up index creation fails, the pass succeeds",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         // The date-time index's name taken by a unique index on its keys.
+         auto [pool, err] = data_save::mongo::ClientPool::Create("mongodb://127.0.0.1:27017",
+                                                                 std::chrono::seconds(5));
+         ASSERT_FALSE(err);
+         auto entry = pool->Acquire();
+         auto coll = entry.GetCollection(db, "events");
+         BsonDoc key, spec, cmd;
+         key.Int32("date_time", 1).Int32("unit_id", 1);
+         spec.Doc("key", key).Text("name", "date_time_1_unit_id_1").Bool("unique", true);
+         cmd.Text("createIndexes", "events").Array("indexes", {&spec});
+         bson_error_t e;
+         ASSERT_TRUE(mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr,
+                                                               nullptr, &e)) << e.message;
+       },
+       0, ""},  // the server's text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    raw.DropDatabase(db);
+    c.seed(raw, db);
+    auto r = Run({});
+    EXPECT_EQ(r.exit_status, c.status) << r.err;
+    EXPECT_EQ(CountLines(r, "INFO", "Alert sender finished"), 1);
+    EXPECT_EQ(CountPrefix(r, "ERROR", ""), c.error ? 1 : 0) << r.err;
+    if (c.error) {
+      EXPECT_EQ(CountPrefix(r, "ERROR", *c.error), 1) << r.err;
+    }
+  }
+}
+
 TEST(AlarmpushProcess, UnreachableHostEndsWithStatusOne) {
   auto r = RunProcess(CTL_ALARMPUSH_PATH, {"-h", "127.0.0.79", "-d", "unused"});
   EXPECT_EQ(r.exit_status, 1);
@@ -204,6 +330,7 @@ TEST(AlarmpushProcess, BadOptionsAndHelp) {
     EXPECT_NE(r.err.find("  -h string\n    \tDatabase host IP address (default \"localhost\")\n"),
               std::string::npos);
     EXPECT_NE(r.err.find("  -v\tShow verbose comments\n"), std::string::npos);
+    EXPECT_NE(r.err.find("-v\tShow verbose comments\nExit status:\n  0\t"), std::string::npos);
   }
 }
 
@@ -242,7 +369,7 @@ TEST(AlarmpushProcess, ServerStoppedMidPassThenSecondRunCompletes) {
   server.Stop();
   runner.join();
   EXPECT_FALSE(first.timed_out) << "the pass stalled after the server went away";
-  EXPECT_EQ(first.exit_status, 0);
+  EXPECT_EQ(first.exit_status, 1) << "messages not saved are a failure of the pass";
   EXPECT_NE(first.err.find("Failed to save pending message for alarm"), std::string::npos);
 
   ASSERT_EQ(server.Start(), "");

@@ -8,12 +8,15 @@ namespace alarmpush {
 
 // Lists the alarms and the (at most 10 000) unflagged "alerts" pending
 // messages, then saves a new pending message for each alarm whose
-// EvtSourceId is not among them. The saves are sent in groups of 1000 through
-// SavePendingMessages; each alarm keeps its own result and log line, in list
-// order. Failures are logged; a failed save affects only its alarm. Once a
-// save fails because the server cannot be reached, the remaining saves fail at
-// once with that error instead of each waiting for the server-selection
-// time-out.
-void processAllAlarms(interfaces::Persistence& persistence);
+// EvtSourceId is not among them. The saves go to the store in groups
+// (SavePendingMessages); the log still reads as a pass of single saves, line
+// for line in alarm order. Failures are logged; a failed save affects only
+// its alarm, and once the server cannot be reached the remaining saves fail at
+// once with that error.
+//
+// Answers true when every alarm that needed a pending message has one, false
+// when the pass logged a failure (the alarms or the pending messages could not
+// be listed, or some alarm's message was refused or not saved).
+bool processAllAlarms(interfaces::Persistence& persistence);
 
 }  // namespace alarmpush

@@ -3,9 +3,11 @@
 //
 //   alarmpush [-h host] [-d database] [-v]
 //
-// Exit status: 0 after the pass, 1 when the database cannot be reached,
-// 2 for bad options.
+// Exit status (also in the usage text): 0 when every alarm that needed a
+// pending message has one, 1 when the database cannot be reached or the pass
+// logged a failure, 2 for bad options.
 #include <iostream>
+#include <sstream>
 
 #include "adapters/data_save/data_save_mongo.h"
 #include "alert_sender.h"
@@ -14,20 +16,38 @@
 
 namespace lg = lib_util::log;
 
+namespace {
+
+// Follows the options in the usage text.
+constexpr const char* kExitStatus =
+    "Exit status:\n"
+    "  0\tthe pass ended and every alarm that needed a pending message has one\n"
+    "  1\tthe database could not be reached, or the pass logged a failure: the alarms or\n"
+    "   \tthe pending messages could not be listed, or an alarm's message was refused or\n"
+    "   \tnot saved\n"
+    "  2\tbad options\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   lib_util::flags::FlagSet flags(argc > 0 ? argv[0] : "alarmpush");
   const std::string* host = flags.String("h", "localhost", "Database host IP address");
   const std::string* database = flags.String("d", "glacette_db", "Database name");
   const bool* verbose = flags.Bool("v", false, "Show verbose comments");
-  if (auto status = lib_util::flags::ParseCommandLine(flags, argc, argv, std::cerr)) {
+  std::ostringstream usage;
+  if (auto status = lib_util::flags::ParseCommandLine(flags, argc, argv, usage)) {
+    std::cerr << usage.str() << kExitStatus << std::flush;
     return *status;
   }
   if (*verbose) lg::SetLevel(lg::Level::Debug);
 
   lg::Info("Starting Alert Sender - putting all alarms in pending messages");
-  auto persistence = data_save::InitDatabaseMongo(*host, *database);
+  // Fail fast: a server lost mid-pass ends the pass within seconds instead of
+  // each request waiting for it.
+  auto persistence = data_save::InitDatabaseMongo(
+      *host, *database, data_save::DatabaseOptions{data_save::kFailFastBudget});
   if (!persistence) lg::Fatal("Failed to initialize database connection");
-  alarmpush::processAllAlarms(*persistence);
+  bool all_saved = alarmpush::processAllAlarms(*persistence);
   lg::Info("Alert sender finished");
-  return 0;
+  return all_saved ? 0 : 1;
 }

@@ -147,26 +147,24 @@ mongo::Collection mongoCtx::AdvicesTableMongo(const mongo::Entry& e) const {
 }
 
 std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
-                                                           const std::string& database) {
+                                                           const std::string& database,
+                                                           const DatabaseOptions& options) {
   auto deadline = mongoCtx::Clock::now() + kConnectBudget;
-  auto [pool, err] = mongo::ClientPool::Create("mongodb://" + host + ":27017", kConnectBudget);
+  const std::string uri = "mongodb://" + host + ":27017";
+  // The connection step has its own short-lived pool: the budget bounds it
+  // alone, and the context's pool is made with the options of the requests.
+  if (auto err = mongo::PingWithin(uri, kConnectBudget)) log::FatalExit(err.message());
+  auto [pool, err] = mongo::ClientPool::Create(uri, options.request_budget);
   if (err) log::FatalExit(err.message());
-  {
-    auto entry = pool->Acquire();
-    mongoc_read_prefs_t* primary = mongoc_read_prefs_new(MONGOC_READ_PRIMARY);
-    BsonDoc ping;
-    ping.Int32("ping", 1);
-    BsonDoc reply;
-    bson_error_t berr;
-    bool ok = mongoc_client_command_simple(entry.get(), "admin", ping.view(), primary,
-                                           reply.get(), &berr);
-    mongoc_read_prefs_destroy(primary);
-    if (!ok) log::FatalExit(mongo::ToError(berr).message());
-  }
   log::Info("DATABASE CONNECTED");
   auto ctx = std::make_shared<mongoCtx>(deadline, database, std::move(pool));
   ctx->CreateAll();
   return ctx;
+}
+
+std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
+                                                           const std::string& database) {
+  return InitDatabaseMongo(host, database, DatabaseOptions{});
 }
 
 }  // namespace data_save

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ const std::vector<std::string>& TablesDb();
 inline constexpr const char* kAdvicesCollection = "advices";
 // Time allowed for connecting and the first ping.
 inline constexpr std::chrono::milliseconds kConnectBudget{2000};
+// The budget of a program that must end soon after losing the server.
+inline constexpr std::chrono::milliseconds kFailFastBudget{2000};
+
+// How the requests that follow the connection step wait for the server.
+struct DatabaseOptions {
+  // Unset (the default): as the driver does by default, so a long-running
+  // process rides out a restart or a stall of the server of up to 30 s. Set:
+  // every request gives up when no server answers within this time.
+  std::optional<std::chrono::milliseconds> request_budget;
+};
 
 // A caller's field name used as a filter key: refused when it starts with "$"
 // (the server would read it as an operator). Empty error when usable.
@@ -72,8 +83,10 @@ class mongoCtx : public apis::GlobalPersistence {
   // Pending messages and alarms.
   Error SavePendingMessage(const entities::PendingMessage& pMessage) override;
   // Ordered bulk replace-one upserts of up to 1000 messages per request.
-  std::vector<Error> SavePendingMessages(
-      const std::vector<entities::PendingMessage>& messages) override;
+  void SavePendingMessages(const std::function<std::optional<entities::PendingMessage>()>& next,
+                           const std::function<void()>& before,
+                           const std::function<void(const Error&)>& done) override;
+  using interfaces::Persistence::SavePendingMessages;
   std::tuple<std::vector<entities::PendingMessage>, int64_t, Error> ListPendingMessage(
       const std::string& typeMessage) override;
   Error DeletePendingMessage(const std::string& id, const std::string& typeMessage) override;
@@ -210,10 +223,16 @@ class mongoCtx : public apis::GlobalPersistence {
   }
 };
 
-// Connects to "mongodb://" + host + ":27017" within 2 seconds, pings with read
-// preference primary, logs "DATABASE CONNECTED", creates what is missing and
-// answers the context. On any failure it logs the client's error at fatal
-// level and ends the process with status 1: it never answers an absent value.
+// Connects to "mongodb://" + host + ":27017" and pings it with read
+// preference primary, both within 2 seconds, logs "DATABASE CONNECTED",
+// creates what is missing and answers the context, whose later requests wait
+// as `options` says. On any failure of the connection step it logs the
+// client's error at fatal level and ends the process with status 1: it never
+// answers an absent value.
+std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
+                                                           const std::string& database,
+                                                           const DatabaseOptions& options);
+// The same with the default options.
 std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
                                                            const std::string& database);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace data_save {
 
@@ -20,19 +21,22 @@ BsonDoc NotFlagged() {
   ne.Bool("$ne", true);
   return ne;
 }
+
+// The document of a message, or why it is refused before any request (the
+// caller logs the refusal).
+std::pair<BsonDoc, lib_util::Error> Prepare(const entities::PendingMessage& m) {
+  if (m.Id.empty()) return {BsonDoc(), lib_util::Error("trying to save an empty pending message")};
+  return mongo::ToDoc(m);
+}
+
 }  // namespace
 
 lib_util::Error mongoCtx::SavePendingMessage(const entities::PendingMessage& pMessage) {
   log::Debugf("Save Pending Message :%v", pMessage);
-  if (pMessage.Id.empty()) {
-    lib_util::Error err("trying to save an empty pending message");
-    log::Error(err.message());
-    return err;
-  }
-  auto [doc, encode_err] = mongo::ToDoc(pMessage);
-  if (encode_err) {
-    log::Error(encode_err.message());
-    return encode_err;
+  auto [doc, refused] = Prepare(pMessage);
+  if (refused) {
+    log::Error(refused.message());
+    return refused;
   }
   auto entry = Client();
   BsonDoc filter;
@@ -90,75 +94,67 @@ std::map<int64_t, std::string> Upserted(const BsonDoc& reply) {
   return out;
 }
 
-}  // namespace
+// One message of a group and what became of it.
+struct Queued {
+  entities::PendingMessage message;
+  BsonDoc doc;
+  lib_util::Error refused;  // not sent: the single save's refusal
+  lib_util::Error err;      // the answer of a sent message
+  mongo::UpdateResult result;
+};
 
-std::vector<lib_util::Error> mongoCtx::SavePendingMessages(
-    const std::vector<entities::PendingMessage>& messages) {
-  std::vector<lib_util::Error> errors(messages.size());
-  // Checked and encoded first, in order, with the single save's log lines.
-  std::vector<size_t> to_send;
-  std::vector<BsonDoc> docs(messages.size());
-  for (size_t i = 0; i < messages.size(); ++i) {
-    const auto& m = messages[i];
-    log::Debugf("Save Pending Message :%v", m);
-    if (m.Id.empty()) {
-      errors[i] = lib_util::Error("trying to save an empty pending message");
-      log::Error(errors[i].message());
-      continue;
-    }
-    auto [doc, encode_err] = mongo::ToDoc(m);
-    if (encode_err) {
-      errors[i] = encode_err;
-      log::Error(encode_err.message());
-      continue;
-    }
-    docs[i] = std::move(doc);
-    to_send.push_back(i);
+// Sends the group's messages that are not refused as ordered bulk replace-one
+// upserts and records each one's result. Once `unreachable` is set (here or
+// by an earlier group) the rest fail with it at once.
+void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
+               lib_util::Error& unreachable) {
+  std::vector<Queued*> to_send;
+  for (auto& q : group) {
+    if (!q.refused) to_send.push_back(&q);
   }
-
-  auto entry = Client();
-  auto coll = PendingMessageMongo(entry);
   BsonDoc upsert;
   upsert.Bool("upsert", true);
+  BsonDoc bulk_opts;
+  bulk_opts.Bool("ordered", true);
   size_t pos = 0;
   while (pos < to_send.size()) {
-    size_t end = std::min(to_send.size(), pos + kSaveBatch);
-    BsonDoc bulk_opts;
-    bulk_opts.Bool("ordered", true);
-    mongoc_bulk_operation_t* bulk =
-        mongoc_collection_create_bulk_operation_with_opts(coll.get(), bulk_opts.view());
-    for (size_t k = pos; k < end; ++k) {
-      BsonDoc filter;
-      filter.Text("id", messages[to_send[k]].Id);
-      bson_error_t add_err;
-      mongoc_bulk_operation_replace_one_with_opts(bulk, filter.view(), docs[to_send[k]].view(),
-                                                  upsert.view(), &add_err);
+    if (unreachable) {
+      for (size_t k = pos; k < to_send.size(); ++k) to_send[k]->err = unreachable;
+      return;
     }
+    const size_t end = to_send.size();
     BsonDoc reply;
     bson_error_t err;
-    bool ok = mongoc_bulk_operation_execute(bulk, reply.get(), &err) != 0;
-    mongoc_bulk_operation_destroy(bulk);
+    bool ok = mongo::SendOnce([&] {
+      reply = BsonDoc();
+      mongoc_bulk_operation_t* bulk =
+          mongoc_collection_create_bulk_operation_with_opts(coll.get(), bulk_opts.view());
+      for (size_t k = pos; k < end; ++k) {
+        BsonDoc filter;
+        filter.Text("id", to_send[k]->message.Id);
+        bson_error_t add_err;
+        mongoc_bulk_operation_replace_one_with_opts(bulk, filter.view(), to_send[k]->doc.view(),
+                                                    upsert.view(), &add_err);
+      }
+      bool sent = mongoc_bulk_operation_execute(bulk, reply.get(), &err) != 0;
+      mongoc_bulk_operation_destroy(bulk);
+      return sent;
+    }, &err);
 
     // Ordered: everything before the first write error was applied, the rest
-    // of the batch was not sent and goes again in the next request.
+    // was not sent and goes again in the next request.
     auto [failed_at, write_err] = ok ? std::pair<int64_t, lib_util::Error>{-1, {}}
                                      : FirstWriteError(reply);
-    size_t applied = end - pos;
     if (!ok && failed_at < 0) {
-      lib_util::Error batch_err = mongo::ToError(err);
-      bool unreachable = mongo::IsUnreachable(batch_err);
-      size_t stop = unreachable ? to_send.size() : end;
-      for (size_t k = pos; k < stop; ++k) {
-        errors[to_send[k]] = batch_err;
-        log::Debugf("%v", mongo::UpdateResult{});
-      }
-      pos = stop;
-      continue;
+      lib_util::Error request_err = coll.ToError(err);
+      if (mongo::IsUnreachable(request_err)) unreachable = request_err;
+      for (size_t k = pos; k < end; ++k) to_send[k]->err = request_err;
+      return;
     }
-    if (failed_at >= 0) applied = static_cast<size_t>(failed_at);
+    size_t applied = failed_at >= 0 ? static_cast<size_t>(failed_at) : end - pos;
     auto upserted = Upserted(reply);
     for (size_t k = 0; k < applied; ++k) {
-      mongo::UpdateResult r;
+      mongo::UpdateResult& r = to_send[pos + k]->result;
       auto u = upserted.find(static_cast<int64_t>(k));
       if (u != upserted.end()) {
         r.UpsertedCount = 1;
@@ -166,17 +162,52 @@ std::vector<lib_util::Error> mongoCtx::SavePendingMessages(
       } else {
         r.MatchedCount = r.ModifiedCount = 1;
       }
-      log::Debugf("%v", r);
     }
-    if (failed_at >= 0) {
-      errors[to_send[pos + applied]] = write_err;
-      log::Debugf("%v", mongo::UpdateResult{});
-      pos += applied + 1;
-    } else {
-      pos = end;
+    if (failed_at < 0) return;
+    to_send[pos + applied]->err = write_err;
+    pos += applied + 1;
+  }
+}
+
+}  // namespace
+
+void mongoCtx::SavePendingMessages(
+    const std::function<std::optional<entities::PendingMessage>()>& next,
+    const std::function<void()>& before, const std::function<void(const Error&)>& done) {
+  auto entry = Client();
+  auto coll = PendingMessageMongo(entry);
+  lib_util::Error unreachable;
+  bool more = true;
+  while (more) {
+    std::vector<Queued> group;
+    size_t sendable = 0;
+    while (sendable < kSaveBatch) {
+      auto m = next();
+      if (!m) {
+        more = false;
+        break;
+      }
+      Queued q;
+      q.message = std::move(*m);
+      std::tie(q.doc, q.refused) = Prepare(q.message);
+      if (!q.refused) ++sendable;
+      group.push_back(std::move(q));
+    }
+    if (sendable > 0) SendGroup(coll, group, unreachable);
+    // The lines of each message as the single save writes them, between the
+    // caller's, message by message.
+    for (const auto& q : group) {
+      before();
+      log::Debugf("Save Pending Message :%v", q.message);
+      if (q.refused) {
+        log::Error(q.refused.message());
+        done(q.refused);
+        continue;
+      }
+      log::Debugf("%v", q.result);
+      done(q.err);
     }
   }
-  return errors;
 }
 
 std::tuple<std::vector<entities::PendingMessage>, int64_t, lib_util::Error>

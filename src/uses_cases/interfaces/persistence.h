@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,16 +48,34 @@ class Persistence : public GeneralPersistence {
   // inserts it. An empty Id is refused with "trying to save an empty pending
   // message" and nothing is written; otherwise the server's error, if any.
   virtual Error SavePendingMessage(const entities::PendingMessage& pMessage) = 0;
-  // Saves the messages in order, each exactly as SavePendingMessage would
-  // (same refusals, log lines and errors; two messages with one Id end with
-  // the second), answering one error per message. An implementation may send
-  // them in batches; a failing message affects only itself, except that once
+  // Saves, in order, the messages that `next` hands out until it answers
+  // none, each exactly as SavePendingMessage would (same refusals, errors and
+  // log lines; two messages with one Id end with the second). For each
+  // message, in the same order, calls `before` right before that message's
+  // log lines and `done` with its error right after them: the caller's own
+  // lines then fall where a loop of single saves would put them. An
+  // implementation may send the messages in groups (so `next` may run ahead
+  // of the reports); a failing message affects only itself, except that once
   // the server is unreachable the rest fail at once with that error.
-  virtual std::vector<Error> SavePendingMessages(
-      const std::vector<entities::PendingMessage>& messages) {
+  virtual void SavePendingMessages(
+      const std::function<std::optional<entities::PendingMessage>()>& next,
+      const std::function<void()>& before, const std::function<void(const Error&)>& done) {
+    while (auto m = next()) {
+      before();
+      done(SavePendingMessage(*m));
+    }
+  }
+  // The same for a list, answering one error per message.
+  std::vector<Error> SavePendingMessages(const std::vector<entities::PendingMessage>& messages) {
     std::vector<Error> errors;
     errors.reserve(messages.size());
-    for (const auto& m : messages) errors.push_back(SavePendingMessage(m));
+    size_t i = 0;
+    SavePendingMessages(
+        [&]() -> std::optional<entities::PendingMessage> {
+          if (i == messages.size()) return std::nullopt;
+          return messages[i++];
+        },
+        [] {}, [&](const Error& e) { errors.push_back(e); });
     return errors;
   }
   // At most 10 000 messages of the type not flagged do-not-retry, the count of

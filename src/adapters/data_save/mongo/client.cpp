@@ -32,6 +32,20 @@ lib_util::Error ToError(const bson_error_t& e) {
                          static_cast<int>(e.domain) * kCodeFactor + static_cast<int>(e.code));
 }
 
+lib_util::Error ToError(const bson_error_t& e, const std::string& server) {
+  lib_util::Error err = ToError(e);
+  bool connection = e.domain == MONGOC_ERROR_STREAM || e.domain == MONGOC_ERROR_SERVER_SELECTION;
+  if (!connection || server.empty() || err.message().find(server) != std::string::npos) {
+    return err;
+  }
+  return lib_util::Error(err.message() + " (server " + server + ")", err.domain(), err.code());
+}
+
+bool NothingSent(const bson_error_t& e) {
+  return e.domain == MONGOC_ERROR_STREAM &&
+         (e.code == MONGOC_ERROR_STREAM_CONNECT || e.code == MONGOC_ERROR_STREAM_NAME_RESOLUTION);
+}
+
 bool IsDuplicateKey(const lib_util::Error& e) {
   return e.domain() == lib_util::Error::kServer && e.code() == 11000;
 }
@@ -50,8 +64,23 @@ const bson_t* Cursor::Next() {
 
 lib_util::Error Cursor::Err() const {
   bson_error_t e;
-  if (mongoc_cursor_error(c_, &e)) return ToError(e);
+  if (mongoc_cursor_error(c_, &e)) return ToError(e, server_);
   return {};
+}
+
+bool Cursor::NothingSent() const {
+  bson_error_t e;
+  return mongoc_cursor_error(c_, &e) && mongo::NothingSent(e);
+}
+
+std::string Entry::Server() const {
+  std::string out;
+  for (const mongoc_host_list_t* h = mongoc_uri_get_hosts(mongoc_client_get_uri(client_)); h;
+       h = h->next) {
+    if (!out.empty()) out += ",";
+    out += h->host_and_port;
+  }
+  return out;
 }
 
 Entry::~Entry() {
@@ -59,15 +88,16 @@ Entry::~Entry() {
 }
 
 std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
-    const std::string& uri_text, std::chrono::milliseconds budget) {
+    const std::string& uri_text, std::optional<std::chrono::milliseconds> budget) {
   InitDriver();
   bson_error_t err;
   mongoc_uri_t* uri = mongoc_uri_new_with_error(uri_text.c_str(), &err);
   if (!uri) return {nullptr, ToError(err)};
-  // libmongoc waits 30 s by default; the connection budget bounds both steps.
-  int32_t ms = static_cast<int32_t>(budget.count());
-  mongoc_uri_set_option_as_int32(uri, MONGOC_URI_SERVERSELECTIONTIMEOUTMS, ms);
-  mongoc_uri_set_option_as_int32(uri, MONGOC_URI_CONNECTTIMEOUTMS, ms);
+  if (budget) {
+    int32_t ms = static_cast<int32_t>(budget->count());
+    mongoc_uri_set_option_as_int32(uri, MONGOC_URI_SERVERSELECTIONTIMEOUTMS, ms);
+    mongoc_uri_set_option_as_int32(uri, MONGOC_URI_CONNECTTIMEOUTMS, ms);
+  }
   mongoc_client_pool_t* pool = mongoc_client_pool_new_with_error(uri, &err);
   if (!pool) {
     mongoc_uri_destroy(uri);
@@ -80,6 +110,21 @@ std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
 ClientPool::~ClientPool() {
   mongoc_client_pool_destroy(pool_);
   mongoc_uri_destroy(uri_);
+}
+
+lib_util::Error PingWithin(const std::string& uri_text, std::chrono::milliseconds budget) {
+  auto [pool, err] = ClientPool::Create(uri_text, budget);
+  if (err) return err;
+  auto entry = pool->Acquire();
+  mongoc_read_prefs_t* primary = mongoc_read_prefs_new(MONGOC_READ_PRIMARY);
+  BsonDoc ping;
+  ping.Int32("ping", 1);
+  BsonDoc reply;
+  bson_error_t berr;
+  bool ok = mongoc_client_command_simple(entry.get(), "admin", ping.view(), primary, reply.get(),
+                                         &berr);
+  mongoc_read_prefs_destroy(primary);
+  return ok ? lib_util::Error() : ToError(berr);
 }
 
 Entry ClientPool::Acquire() { return Entry(shared_from_this(), mongoc_client_pool_pop(pool_)); }

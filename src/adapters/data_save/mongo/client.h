@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "adapters/data_save/mongo/bson_doc.h"
@@ -29,30 +30,66 @@ bool IsDuplicateKey(const lib_util::Error& e);
 // True when the error says the server could not be reached or the connection
 // was lost (server selection or stream failure).
 bool IsUnreachable(const lib_util::Error& e);
+// True when a request failed before anything was sent: no connection to the
+// server could be opened. The driver then marks the server unknown, so the
+// same request made again waits for the server as server selection does.
+bool NothingSent(const bson_error_t& e);
+// Runs `request` (answering true on success, the failure in `err`), and once
+// more when the first attempt sent nothing (NothingSent): a pooled client may
+// still believe in a server that has just gone away, and only a second
+// attempt waits for it. Nothing is ever sent twice.
+template <class Request>
+bool SendOnce(Request&& request, bson_error_t* err) {
+  if (request()) return true;
+  return NothingSent(*err) && request();
+}
+
+// ToError, with the server's address ("host:port") added to an error of the
+// connection (stream or server selection) that does not name it already, so
+// that a lost connection says which server it was.
+lib_util::Error ToError(const bson_error_t& e, const std::string& server);
 
 class Collection {
  public:
-  explicit Collection(mongoc_collection_t* c) : c_(c) {}
+  // `server`: the address of the client's server, for its errors.
+  explicit Collection(mongoc_collection_t* c, std::string server = "")
+      : c_(c), server_(std::move(server)) {}
   ~Collection() {
     if (c_) mongoc_collection_destroy(c_);
   }
-  Collection(Collection&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+  Collection(Collection&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) {
+    o.c_ = nullptr;
+  }
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
   mongoc_collection_t* get() const { return c_; }
   std::string Name() const { return mongoc_collection_get_name(c_); }
+  const std::string& server() const { return server_; }
+  // The Error for a driver error of a request on this collection.
+  lib_util::Error ToError(const bson_error_t& e) const { return mongo::ToError(e, server_); }
 
  private:
   mongoc_collection_t* c_;
+  std::string server_;
 };
 
 class Cursor {
  public:
-  explicit Cursor(mongoc_cursor_t* c) : c_(c) {}
+  explicit Cursor(mongoc_cursor_t* c, std::string server = "")
+      : c_(c), server_(std::move(server)) {}
   ~Cursor() {
     if (c_) mongoc_cursor_destroy(c_);
   }
-  Cursor(Cursor&& o) noexcept : c_(o.c_) { o.c_ = nullptr; }
+  Cursor(Cursor&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) { o.c_ = nullptr; }
+  Cursor& operator=(Cursor&& o) noexcept {
+    if (this != &o) {
+      if (c_) mongoc_cursor_destroy(c_);
+      c_ = o.c_;
+      server_ = std::move(o.server_);
+      o.c_ = nullptr;
+    }
+    return *this;
+  }
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
   // The next document (a view valid until the next call), or null at the end
@@ -60,12 +97,20 @@ class Cursor {
   const bson_t* Next();
   // The cursor's error, empty when none.
   lib_util::Error Err() const;
+  // True when the cursor failed before its first request was sent.
+  bool NothingSent() const;
 
  private:
   mongoc_cursor_t* c_;
+  std::string server_;
 };
 
 class ClientPool;
+
+// Connects to the server of `uri_text` and pings it with read preference
+// primary, both within `budget`, through a pool of its own that is closed
+// afterwards. Empty on success; otherwise the client's error.
+lib_util::Error PingWithin(const std::string& uri_text, std::chrono::milliseconds budget);
 
 // A client taken from the pool; gives it back on destruction.
 class Entry {
@@ -77,8 +122,11 @@ class Entry {
   Entry& operator=(const Entry&) = delete;
   mongoc_client_t* get() const { return client_; }
   Collection GetCollection(const std::string& db, const std::string& name) const {
-    return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()));
+    return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()), Server());
   }
+  // The address of the client's server ("host:port", comma-separated when
+  // the connection text names several).
+  std::string Server() const;
 
  private:
   std::shared_ptr<ClientPool> pool_;
@@ -87,10 +135,12 @@ class Entry {
 
 class ClientPool : public std::enable_shared_from_this<ClientPool> {
  public:
-  // A pool for the connection text `uri_text`; connecting and server
-  // selection are bounded by `budget`. Answers an error for an unusable text.
+  // A pool for the connection text `uri_text`. With a `budget`, connecting
+  // and server selection of every request are bounded by it; without one,
+  // requests wait as the driver does by default (30 s for a server, 10 s to
+  // connect). Answers an error for an unusable text.
   static std::pair<std::shared_ptr<ClientPool>, lib_util::Error> Create(
-      const std::string& uri_text, std::chrono::milliseconds budget);
+      const std::string& uri_text, std::optional<std::chrono::milliseconds> budget);
   ~ClientPool();
   ClientPool(const ClientPool&) = delete;
   ClientPool& operator=(const ClientPool&) = delete;

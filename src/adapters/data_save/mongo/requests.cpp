@@ -53,9 +53,12 @@ std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const B
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
-  if (!mongoc_collection_replace_one(c.get(), filter.view(), replacement.view(), opts.view(),
-                                     reply.get(), &err)) {
-    return {UpdateResultOf(reply), ToError(err)};
+  if (!SendOnce([&] {
+        reply = BsonDoc();
+        return mongoc_collection_replace_one(c.get(), filter.view(), replacement.view(),
+                                             opts.view(), reply.get(), &err);
+      }, &err)) {
+    return {UpdateResultOf(reply), c.ToError(err)};
   }
   return {UpdateResultOf(reply), {}};
 }
@@ -65,9 +68,12 @@ std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const Bs
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
-  if (!mongoc_collection_update_one(c.get(), filter.view(), update.view(), opts.view(),
-                                    reply.get(), &err)) {
-    return {UpdateResultOf(reply), ToError(err)};
+  if (!SendOnce([&] {
+        reply = BsonDoc();
+        return mongoc_collection_update_one(c.get(), filter.view(), update.view(), opts.view(),
+                                            reply.get(), &err);
+      }, &err)) {
+    return {UpdateResultOf(reply), c.ToError(err)};
   }
   return {UpdateResultOf(reply), {}};
 }
@@ -76,9 +82,12 @@ std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const B
                                                     const BsonDoc& update) {
   BsonDoc reply;
   bson_error_t err;
-  if (!mongoc_collection_update_many(c.get(), filter.view(), update.view(), nullptr, reply.get(),
-                                     &err)) {
-    return {UpdateResultOf(reply), ToError(err)};
+  if (!SendOnce([&] {
+        reply = BsonDoc();
+        return mongoc_collection_update_many(c.get(), filter.view(), update.view(), nullptr,
+                                             reply.get(), &err);
+      }, &err)) {
+    return {UpdateResultOf(reply), c.ToError(err)};
   }
   return {UpdateResultOf(reply), {}};
 }
@@ -86,26 +95,35 @@ std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const B
 std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter) {
   BsonDoc reply;
   bson_error_t err;
-  bool ok = mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
+  bool ok = SendOnce([&] {
+    reply = BsonDoc();
+    return mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
+  }, &err);
   DeleteResult r{IntOf(reply.view(), "deletedCount")};
-  if (!ok) return {r, ToError(err)};
+  if (!ok) return {r, c.ToError(err)};
   return {r, {}};
 }
 
 std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter) {
   BsonDoc reply;
   bson_error_t err;
-  bool ok = mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
+  bool ok = SendOnce([&] {
+    reply = BsonDoc();
+    return mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
+  }, &err);
   DeleteResult r{IntOf(reply.view(), "deletedCount")};
-  if (!ok) return {r, ToError(err)};
+  if (!ok) return {r, c.ToError(err)};
   return {r, {}};
 }
 
 std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter) {
   bson_error_t err;
-  int64_t n = mongoc_collection_count_documents(c.get(), filter.view(), nullptr, nullptr, nullptr,
-                                                &err);
-  if (n < 0) return {0, ToError(err)};
+  int64_t n = -1;
+  SendOnce([&] {
+    n = mongoc_collection_count_documents(c.get(), filter.view(), nullptr, nullptr, nullptr, &err);
+    return n >= 0;
+  }, &err);
+  if (n < 0) return {0, c.ToError(err)};
   return {n, {}};
 }
 
@@ -121,8 +139,10 @@ BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
 
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
   bson_error_t err;
-  if (!mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err)) {
-    return ToError(err);
+  if (!SendOnce([&] {
+        return mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err);
+      }, &err)) {
+    return c.ToError(err);
   }
   return {};
 }
@@ -156,8 +176,16 @@ lib_util::Error ErrNoDocuments() {
 std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter) {
   BsonDoc opts;
   opts.Int64("limit", 1).Bool("singleBatch", true);
-  Cursor cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), opts.view(), nullptr));
+  auto open = [&] {
+    return Cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), opts.view(), nullptr),
+                  c.server());
+  };
+  Cursor cursor = open();
   const bson_t* first = cursor.Next();
+  if (first == nullptr && cursor.NothingSent()) {
+    cursor = open();
+    first = cursor.Next();
+  }
   if (first != nullptr) return {BsonDoc(first), lib_util::Error()};
   if (auto err = cursor.Err()) return {BsonDoc(), err};
   return {BsonDoc(), ErrNoDocuments()};
@@ -175,20 +203,27 @@ BsonDoc FindOpts(const BsonDoc* opts) {
 }  // namespace
 
 FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts)
-    : cursor_(mongoc_collection_find_with_opts(c.get(), filter.view(), FindOpts(opts).view(),
-                                               nullptr)) {
-  first_ = cursor_.Next();
-  if (!first_) find_error_ = cursor_.Err();
-}
+    : FindCursor([&, find_opts = std::make_shared<BsonDoc>(FindOpts(opts))] {
+        return Cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), find_opts->view(),
+                                                       nullptr),
+                      c.server());
+      }) {}
 
-FindCursor::FindCursor(Cursor cursor) : cursor_(std::move(cursor)) {
+FindCursor::FindCursor(const std::function<Cursor()>& open) : cursor_(open()) {
   first_ = cursor_.Next();
+  if (!first_ && cursor_.NothingSent()) {
+    cursor_ = open();
+    first_ = cursor_.Next();
+  }
   if (!first_) find_error_ = cursor_.Err();
 }
 
 FindCursor FindCursor::Aggregate(const Collection& c, const BsonDoc& pipeline) {
-  return FindCursor(Cursor(
-      mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(), nullptr, nullptr)));
+  return FindCursor([&] {
+    return Cursor(mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(),
+                                              nullptr, nullptr),
+                  c.server());
+  });
 }
 
 }  // namespace data_save::mongo

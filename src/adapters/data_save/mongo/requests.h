@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -104,7 +106,9 @@ class FindCursor {
   }
 
  private:
-  explicit FindCursor(Cursor cursor);
+  // Opens the cursor and reads its first answer, opening it again when the
+  // first attempt sent nothing (see SendOnce).
+  explicit FindCursor(const std::function<Cursor()>& open);
   Cursor cursor_;
   const bson_t* first_ = nullptr;
   lib_util::Error find_error_;
