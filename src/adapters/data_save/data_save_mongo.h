@@ -44,8 +44,9 @@ inline constexpr const char* kAdvicesCollection = "advices";
 // Time allowed for connecting and the first ping.
 inline constexpr std::chrono::milliseconds kConnectBudget{2000};
 
-// A caller's field name used as a filter key: refused when it starts with "$"
-// (the server would read it as an operator). Empty error when usable.
+// A caller's field name used as a filter key: refused when it is empty or
+// holds a NUL byte (no BSON key can carry it) or starts with "$" (the server
+// would read it as an operator). Empty error when usable.
 lib_util::Error CheckFieldName(const std::string& field);
 
 class mongoCtx : public apis::GlobalPersistence {

@@ -26,6 +26,16 @@ UpdateResult UpdateResultOf(const BsonDoc& reply) {
   return r;
 }
 
+// The error of the first of `docs` that could not be built: a request with
+// such a document is not sent (a filter missing a condition would match
+// more than asked).
+lib_util::Error Unbuilt(std::initializer_list<const BsonDoc*> docs) {
+  for (const BsonDoc* d : docs) {
+    if (d->error()) return d->error();
+  }
+  return {};
+}
+
 BsonDoc UpsertOpts(bool upsert) {
   BsonDoc opts;
   if (upsert) opts.Bool("upsert", true);
@@ -50,6 +60,7 @@ std::string LogText(const DeleteResult& r, bool plus) {
 
 std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const BsonDoc& filter,
                                                     const BsonDoc& replacement, bool upsert) {
+  if (auto unbuilt = Unbuilt({&filter, &replacement})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
@@ -62,6 +73,7 @@ std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const B
 
 std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const BsonDoc& filter,
                                                    const BsonDoc& update, bool upsert) {
+  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
@@ -74,6 +86,7 @@ std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const Bs
 
 std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const BsonDoc& filter,
                                                     const BsonDoc& update) {
+  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   if (!mongoc_collection_update_many(c.get(), filter.view(), update.view(), nullptr, reply.get(),
@@ -84,6 +97,7 @@ std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const B
 }
 
 std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   bool ok = mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
@@ -93,6 +107,7 @@ std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const Bs
 }
 
 std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   bool ok = mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
@@ -102,6 +117,7 @@ std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const B
 }
 
 std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {0, unbuilt};
   bson_error_t err;
   int64_t n = mongoc_collection_count_documents(c.get(), filter.view(), nullptr, nullptr, nullptr,
                                                 &err);
@@ -120,6 +136,7 @@ BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
 }
 
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
+  if (auto unbuilt = Unbuilt({&doc})) return unbuilt;
   bson_error_t err;
   if (!mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err)) {
     return ToError(err);
@@ -132,6 +149,7 @@ std::string LogText(const InsertResult& r, bool /*plus*/) {
 }
 
 std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, const BsonDoc& doc) {
+  if (auto unbuilt = Unbuilt({&doc})) return {InsertResult{}, unbuilt};
   bson_iter_t it;
   if (bson_iter_init_find(&it, doc.view(), "_id")) {
     InsertResult r{ValueJson(&it)};
@@ -154,6 +172,7 @@ lib_util::Error ErrNoDocuments() {
 }
 
 std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {BsonDoc(), unbuilt};
   BsonDoc opts;
   opts.Int64("limit", 1).Bool("singleBatch", true);
   Cursor cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), opts.view(), nullptr));
@@ -175,20 +194,24 @@ BsonDoc FindOpts(const BsonDoc* opts) {
 }  // namespace
 
 FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts)
-    : cursor_(mongoc_collection_find_with_opts(c.get(), filter.view(), FindOpts(opts).view(),
-                                               nullptr)) {
-  first_ = cursor_.Next();
-  if (!first_) find_error_ = cursor_.Err();
-}
+    : FindCursor(Cursor(Unbuilt({&filter, opts ? opts : &filter})
+                            ? nullptr
+                            : mongoc_collection_find_with_opts(c.get(), filter.view(),
+                                                               FindOpts(opts).view(), nullptr)),
+                 Unbuilt({&filter, opts ? opts : &filter})) {}
 
-FindCursor::FindCursor(Cursor cursor) : cursor_(std::move(cursor)) {
+FindCursor::FindCursor(Cursor cursor, lib_util::Error unbuilt)
+    : cursor_(std::move(cursor)), find_error_(std::move(unbuilt)) {
+  if (find_error_) return;
   first_ = cursor_.Next();
   if (!first_) find_error_ = cursor_.Err();
 }
 
 FindCursor FindCursor::Aggregate(const Collection& c, const BsonDoc& pipeline) {
-  return FindCursor(Cursor(
-      mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(), nullptr, nullptr)));
+  if (auto unbuilt = Unbuilt({&pipeline})) return FindCursor(Cursor(nullptr), unbuilt);
+  return FindCursor(Cursor(mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(),
+                                                       nullptr, nullptr)),
+                    {});
 }
 
 }  // namespace data_save::mongo
