@@ -54,6 +54,7 @@ std::pair<IDevice, lib_util::Error> mongoCtx::FindDeviceBy(const std::string& fi
   if (auto err = CheckFieldName(fieldToFind)) return {IDevice(), err};
   BsonDoc filter;
   filter.Text(fieldToFind, ref);
+  if (filter.error()) return {IDevice(), filter.error()};
   record::Any::Document map;
   lib_util::Error err;
   {
@@ -76,6 +77,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
   BsonDoc filter;
   if (fieldToFind != "type") filter.Text(fieldToFind, value);
   filter.Text("type", typeDevice);
+  if (filter.error()) return {{}, filter.error()};
 
   auto entry = Client();
   mongo::FindCursor cursor(DevicesTableMongo(entry), filter, nullptr);
