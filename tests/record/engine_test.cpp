@@ -383,7 +383,6 @@ TEST(RecordBsonRead, WrongTypeStopsReadingAndNamesTheKey) {
       {R"({"shade": "green"})", "key shade:"},
       {R"({"shade": {"$numberInt": "2"}})", "key shade:"},
       {R"({"id": true})", "key id:"},
-      {R"({"extra": {"$binary": {"base64": "AA==", "subType": "00"}}})", "key extra:"},
   };
   for (const auto& c : cases) {
     Every x;

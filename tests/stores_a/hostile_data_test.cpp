@@ -1,5 +1,5 @@
 // Data a box can hold that the stores must survive: field names no BSON key
-// can carry.
+// can carry, values of BSON types no record knows.
 #include <bson/bson.h>
 
 #include <string>
@@ -20,6 +20,15 @@ using entities::ModuleMeasure;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;
+
+// The raw bytes of one element of a document ("" when absent).
+std::string ElementBytes(const BsonDoc& doc, const char* key) {
+  bson_iter_t it;
+  if (!bson_iter_init_find(&it, doc.view(), key)) return "";
+  BsonDoc one;
+  one.Value(key, &it);
+  return std::string(reinterpret_cast<const char*>(bson_get_data(one.view())), one.view()->len);
+}
 
 ModuleMeasure Card(const std::string& id, const std::string& unit) {
   ModuleMeasure m;
@@ -76,6 +85,75 @@ TEST_F(HostileDataTest, FieldNamesNoKeyCanCarryAreRefusedBeforeAnyRequest) {
     EXPECT_TRUE(alarms.empty());
     EXPECT_EQ(err4.message(), c.error);
   }
+}
+
+// Every BSON type that no record field holds, under keys no record knows,
+// at the top level and nested.
+BsonDoc WithForeignValues(BsonDoc doc) {
+  bson_t* d = doc.get();
+  const uint8_t bytes[] = {0x01, 0x02, 0xff};
+  bson_append_binary(d, "blob", -1, BSON_SUBTYPE_BINARY, bytes, sizeof bytes);
+  bson_decimal128_t dec;
+  bson_decimal128_from_string("1.50", &dec);
+  bson_append_decimal128(d, "price", -1, &dec);
+  bson_append_timestamp(d, "seen", -1, 1700000000, 7);
+  bson_append_regex(d, "pattern", -1, "^a", "i");
+  bson_append_code(d, "script", -1, "function() { return 1; }");
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "65e1a0000000000000000002");
+  bson_append_oid(d, "ref", -1, &oid);
+  bson_append_minkey(d, "low", -1);
+  bson_append_maxkey(d, "high", -1);
+  bson_t nested;
+  bson_append_document_begin(d, "extra", -1, &nested);
+  bson_append_decimal128(&nested, "cost", -1, &dec);
+  bson_append_binary(&nested, "uuid", -1, BSON_SUBTYPE_UUID,
+                     reinterpret_cast<const uint8_t*>("0123456789abcdef"), 16);
+  bson_append_document_end(d, &nested);
+  return doc;
+}
+
+const char* const kForeignKeys[] = {"blob", "price", "seen", "pattern", "script",
+                                    "ref",  "low",   "high", "extra"};
+
+TEST_F(HostileDataTest, ValuesOfTypesNoRecordKnowsAreKeptAndWrittenBackUnchanged) {
+  ModuleMeasure m = Card("m1", "u");
+  BsonDoc seeded;
+  ASSERT_FALSE(lib_util::record::ToBson(m, seeded.get()));
+  seeded = WithForeignValues(std::move(seeded));
+  raw.Insert(db, "devices", seeded);
+  const BsonDoc before = std::move(raw.Find(db, "devices")[0]);
+
+  CaptureSink sink;
+  auto [all, err] = ctx->ListDevices();
+  ASSERT_FALSE(err) << err.message();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0], IDevice(m));
+
+  auto [found, find_err] = ctx->FindDeviceBy("id", "m1");
+  ASSERT_FALSE(find_err);
+  EXPECT_EQ(found, IDevice(m));
+  EXPECT_TRUE(sink.AnyContains("ref:65e1a0000000000000000002"));
+  EXPECT_TRUE(sink.AnyContains("price:{\"$numberDecimal\":\"1.50\"}"));
+  auto [by_unit, by_unit_err] =
+      ctx->FindDevicesByFieldAndType("monitored_unit_id", "u", "measure");
+  ASSERT_FALSE(by_unit_err);
+  EXPECT_EQ(by_unit, std::vector<IDevice>{IDevice(m)});
+  auto [typed, typed_err] = ctx->FindMeasureById("m1");
+  EXPECT_FALSE(typed_err) << "records ignore the keys they do not know";
+  EXPECT_EQ(typed, m);
+
+  // Read, changed and saved again: the foreign values keep their bytes.
+  ModuleMeasure changed = *found.get_if<ModuleMeasure>();
+  changed.Device.Name = "renamed";
+  ASSERT_FALSE(ctx->SaveDevice(IDevice(changed)));
+  auto after = raw.Find(db, "devices");
+  ASSERT_EQ(after.size(), 1u);
+  for (const char* key : kForeignKeys) {
+    EXPECT_EQ(ElementBytes(after[0], key), ElementBytes(before, key)) << key;
+    EXPECT_NE(ElementBytes(before, key), "") << key;
+  }
+  EXPECT_EQ(test_support::ValueJson(after[0], "name"), "\"renamed\"");
 }
 
 }  // namespace
