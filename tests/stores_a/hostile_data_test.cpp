@@ -1,5 +1,5 @@
 // Data a box can hold that the stores must survive: field names no BSON key
-// can carry, values of BSON types no record knows.
+// can carry, texts that are not UTF-8, values of BSON types no record knows.
 #include <bson/bson.h>
 
 #include <string>
@@ -85,6 +85,60 @@ TEST_F(HostileDataTest, FieldNamesNoKeyCanCarryAreRefusedBeforeAnyRequest) {
     EXPECT_TRUE(alarms.empty());
     EXPECT_EQ(err4.message(), c.error);
   }
+}
+
+TEST_F(HostileDataTest, TextsThatAreNotUtf8AreSavedListedAndLogged) {
+  // Every text of the card in Latin-1 (the kind stays readable).
+  const std::string e = "\xe9";  // "é" in Latin-1: no UTF-8 sequence
+  ModuleMeasure m = Card("caf" + e, "unit" + e);
+  m.Device.Name = "chambre froide " + e;
+  m.Device.IpAddress = "ip" + e;
+  m.Device.SoftwareVersion = "v" + e;
+  m.Device.HardwareVersion = "h" + e;
+  m.Device.MacAddress = "mac" + e;
+  m.Device.SerialNumber = "sn" + e;
+  m.AssociatedTemp = {"in" + e, "out" + e, "suct" + e, "dis" + e, "ext" + e};
+  m.StrainGaugeId = "g" + e;
+  m.ProbeTempList = {"T" + e};
+  m.MultipleCardType = "multi" + e;
+
+  CaptureSink sink;
+  ASSERT_FALSE(ctx->SaveDevice(IDevice(m)));
+  EXPECT_EQ(CountPrefix(sink, Level::Info, "Save Device: "), 1);
+  EXPECT_TRUE(
+      sink.Has(Level::Info, "Res:" + lib_util::record::JsonText(entities::ToJson(IDevice(m)))));
+  EXPECT_TRUE(sink.AnyContains("\"name\":\"chambre froide \xef\xbf\xbd\""))
+      << "the JSON text shows U+FFFD for each bad byte";
+
+  // MongoDB keeps the bytes as given. The test server replaces each bad byte
+  // with U+FFFD, so what comes back is compared with what is stored.
+  auto docs = raw.Find(db, "devices");
+  ASSERT_EQ(docs.size(), 1u);
+  ModuleMeasure stored;
+  ASSERT_FALSE(lib_util::record::FromBson(docs[0].view(), stored));
+  const std::string fffd = "\xef\xbf\xbd";
+  EXPECT_TRUE(stored.Device.Name == m.Device.Name ||
+              stored.Device.Name == "chambre froide " + fffd)
+      << stored.Device.Name;
+
+  sink.Clear();
+  auto [all, list_err] = ctx->ListDevices();
+  ASSERT_FALSE(list_err) << list_err.message();
+  EXPECT_EQ(all, std::vector<IDevice>{IDevice(stored)});
+  auto [found, find_err] = ctx->FindDeviceBy("mac_address", stored.Device.MacAddress);
+  ASSERT_FALSE(find_err);
+  EXPECT_EQ(found, IDevice(stored));
+  EXPECT_EQ(CountPrefix(sink, Level::Debug, "Res:map["), 1);
+  auto [by_unit, by_unit_err] = ctx->FindDevicesByFieldAndType(
+      "monitored_unit_id", stored.Device.MonitoredUnitId, "measure");
+  ASSERT_FALSE(by_unit_err);
+  EXPECT_EQ(by_unit, std::vector<IDevice>{IDevice(stored)});
+  EXPECT_EQ(CountPrefix(sink, Level::Info, "Found devices:["), 1);
+
+  // Read and saved again, as the box's software does.
+  ASSERT_FALSE(ctx->SaveDevice(found));
+  ASSERT_FALSE(ctx->SaveMeasure(*found.get_if<ModuleMeasure>()));
+  EXPECT_EQ(raw.Count(db, "devices"), 1);
 }
 
 // Every BSON type that no record field holds, under keys no record knows,

@@ -107,7 +107,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
 lib_util::Error mongoCtx::SaveDevice(const IDevice& idevice) {
   log::Infof("Save Device: %v", idevice);
   entities::Device head = uses_cases::IDeviceToDevice(idevice);
-  log::Infof("Res:%s", entities::MaskSecrets(entities::ToJson(idevice)).dump());
+  log::Infof("Res:%s", record::JsonText(entities::MaskSecrets(entities::ToJson(idevice))));
   if (head.Id.empty()) {
     log::Warn("Trying to save a device with an empty id");
     return lib_util::Error("ID is empty");
