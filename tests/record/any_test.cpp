@@ -95,5 +95,36 @@ TEST(GenericMap, OpaqueValuesInJsonAndLogText) {
   EXPECT_NE(*doc.Find("price"), *Any(again).Find("blob"));
 }
 
+// {"a": {"a": ... {} ...}} nested `levels` deep, written byte by byte.
+std::string NestedBytes(size_t levels) {
+  std::string out;
+  auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  le32(static_cast<uint32_t>(5 + 8 * levels));
+  for (size_t i = levels; i > 0; --i) {
+    out += std::string("\x03" "a\0", 3);
+    le32(static_cast<uint32_t>(5 + 8 * (i - 1)));
+  }
+  out += std::string(levels + 1, '\0');
+  return out;
+}
+
+TEST(GenericMap, NestingIsBoundedWhereMongoDbStopsStoring) {
+  for (auto [levels, ok] : {std::pair{100, true}, std::pair{200, true}, std::pair{201, false},
+                            std::pair{500000, false}}) {
+    std::string bytes = NestedBytes(static_cast<size_t>(levels));
+    bson_t doc;
+    ASSERT_TRUE(bson_init_static(&doc, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                 bytes.size()));
+    Any::Document map;
+    auto err = rec::DocumentFromBson(&doc, map);
+    EXPECT_EQ(!err, ok) << levels << ": " << err.message().substr(0, 200);
+    if (!ok) {
+      EXPECT_THAT(err.message(), ::testing::EndsWith("nested more than 200 levels deep"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace record_test

@@ -30,10 +30,16 @@ Error AppendChildren(bson_t* b, const Any::Document& doc) {
   return {};
 }
 
-Error ReadChildren(bson_iter_t* it, Any::Document& out) {
+// Levels of nested documents and arrays read at most. MongoDB stores no more
+// than 100; the bound keeps a hostile document from exhausting the stack.
+constexpr int kMaxDepth = 200;
+
+Error ReadAt(const bson_iter_t* it, Any& out, int depth);
+
+Error ReadChildren(bson_iter_t* it, Any::Document& out, int depth) {
   while (bson_iter_next(it)) {
     Any v;
-    if (auto err = ReadAny(it, v)) {
+    if (auto err = ReadAt(it, v, depth)) {
       return Error("key " + std::string(bson_iter_key(it), bson_iter_key_len(it)) + ": " +
                    err.message());
     }
@@ -172,8 +178,16 @@ Error AppendAny(bson_t* b, std::string_view key, const Any& v) {
       v.value());
 }
 
-Error ReadAny(const bson_iter_t* it, Any& out) {
-  switch (bson_iter_type(it)) {
+Error ReadAny(const bson_iter_t* it, Any& out) { return ReadAt(it, out, 0); }
+
+namespace {
+
+Error ReadAt(const bson_iter_t* it, Any& out, int depth) {
+  const bson_type_t type = bson_iter_type(it);
+  if ((type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) && depth >= kMaxDepth) {
+    return Error("documents nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+  switch (type) {
     case BSON_TYPE_NULL:
     case BSON_TYPE_UNDEFINED: out = Any(); return {};
     case BSON_TYPE_BOOL: out = Any(bson_iter_bool(it)); return {};
@@ -191,7 +205,7 @@ Error ReadAny(const bson_iter_t* it, Any& out) {
       bson_iter_t child;
       if (!bson_iter_recurse(it, &child)) return Error("malformed document");
       Any::Document doc;
-      if (auto err = ReadChildren(&child, doc)) return err;
+      if (auto err = ReadChildren(&child, doc, depth + 1)) return err;
       out = Any(std::move(doc));
       return {};
     }
@@ -199,7 +213,7 @@ Error ReadAny(const bson_iter_t* it, Any& out) {
       bson_iter_t child;
       if (!bson_iter_recurse(it, &child)) return Error("malformed array");
       Any::Document items;
-      if (auto err = ReadChildren(&child, items)) return err;
+      if (auto err = ReadChildren(&child, items, depth + 1)) return err;
       Any::Array arr;
       arr.reserve(items.size());
       for (auto& [k, v] : items) arr.push_back(std::move(v));
@@ -218,16 +232,18 @@ Error ReadAny(const bson_iter_t* it, Any& out) {
     case BSON_TYPE_MAXKEY:
     case BSON_TYPE_MINKEY: out = Any(Opaque(it)); return {};
     default:
-      return Error("cannot decode " + std::string(detail::BsonTypeName(bson_iter_type(it))) +
+      return Error("cannot decode " + std::string(detail::BsonTypeName(type)) +
                    " into an any value");
   }
 }
+
+}  // namespace
 
 Error DocumentFromBson(const bson_t* doc, Any::Document& out) {
   out.clear();
   bson_iter_t it;
   if (!bson_iter_init(&it, doc)) return Error("cannot read a malformed document");
-  return ReadChildren(&it, out);
+  return ReadChildren(&it, out, 0);
 }
 
 nlohmann::ordered_json AnyToJson(const Any& v) {

@@ -94,7 +94,8 @@ class Any {
 Error AppendAny(bson_t* out, std::string_view key, const Any& v);
 // Reads the element at `it`: every element type reads (undefined as nothing,
 // types with no alternative of their own as Opaque). Fails only for a
-// malformed nested document.
+// malformed nested document, or documents and arrays nested more than 200
+// levels deep (MongoDB stores at most 100).
 Error ReadAny(const bson_iter_t* it, Any& out);
 // Reads a whole document as a generic map (keys in order, "_id" included).
 Error DocumentFromBson(const bson_t* doc, Any::Document& out);
