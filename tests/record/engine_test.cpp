@@ -204,6 +204,15 @@ TEST(RecordBsonWrite, UnsignedAboveInt64IsRefusedNamingTheKey) {
   EXPECT_FALSE(rec::ToBson(e, ok.get()));
 }
 
+TEST(RecordBsonWrite, AKeyLibbsonRefusesIsAnErrorNamingTheReason) {
+  Sparse s;
+  s.Extra = Any(Any::Document{{"ok", Any(1)}, {std::string("a\0b", 3), Any("x")}});
+  Doc d;
+  auto err = rec::ToBson(s, d.get());
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.message(), "error encoding key extra: a key must not hold a NUL byte");
+}
+
 TEST(RecordBsonWrite, ZeroInstantWrittenLikeAnyOtherAndFinerPartsDropped) {
   Every e;  // zero instant
   EXPECT_THAT(Written(e), HasSubstr(R"("when" : { "$date" : { "$numberLong" : "-62135596800000" } })"));
@@ -374,7 +383,6 @@ TEST(RecordBsonRead, WrongTypeStopsReadingAndNamesTheKey) {
       {R"({"shade": "green"})", "key shade:"},
       {R"({"shade": {"$numberInt": "2"}})", "key shade:"},
       {R"({"id": true})", "key id:"},
-      {R"({"extra": {"$binary": {"base64": "AA==", "subType": "00"}}})", "key extra:"},
   };
   for (const auto& c : cases) {
     Every x;

@@ -67,8 +67,9 @@ std::string IdOf(const IDevice& d) {
 
 auto DeviceIds = [](const std::vector<IDevice>& devices) { return SetOf(devices, IdOf); };
 
-// A device document the generic reader cannot take (a regular expression).
-BsonDoc Unreadable(const std::string& id, const std::string& unit) {
+// A device document holding a value of a type no record knows (a regular
+// expression): the generic reader keeps it, the device reads.
+BsonDoc WithRegex(const std::string& id, const std::string& unit) {
   BsonDoc d;
   d.Text("type", "gpio").Text("id", id).Text("monitored_unit_id", unit);
   bson_append_regex(d.get(), "pattern", -1, "^a", "i");
@@ -102,8 +103,11 @@ TEST_F(DeviceStoreTest, FindByAnyFieldTypesTheDocumentByItsKind) {
   EXPECT_EQ(miss, ElementDoesNotExists());
   EXPECT_TRUE(sink.Has(Level::Debug, "Error: no documents in result"));
 
-  raw.Insert(db, "devices", Unreadable("bad", "u"));
-  EXPECT_EQ(ctx->FindDeviceBy("id", "bad").second, ElementDoesNotExists());
+  raw.Insert(db, "devices", WithRegex("rx", "u"));
+  auto [rx, rx_err] = ctx->FindDeviceBy("id", "rx");
+  EXPECT_FALSE(rx_err);
+  EXPECT_EQ(IdOf(rx), "rx");
+  EXPECT_EQ(rx.kind(), IDevice::Kind::kModuleGPIO);
 }
 
 TEST_F(DeviceStoreTest, FieldNamesStartingWithDollarAreRefused) {
@@ -124,16 +128,16 @@ TEST_F(DeviceStoreTest, FindByFieldAndTypeAnswersOnlyThatKind) {
   ASSERT_FALSE(ctx->SaveGpio(Gpio("g3", "v")));
   ASSERT_FALSE(ctx->SaveMeasure(Measure("m1", "u")));
   ASSERT_FALSE(ctx->SaveEnergy(Energy("e1", "u")));
-  raw.Insert(db, "devices", Unreadable("bad", "u"));
+  raw.Insert(db, "devices", WithRegex("rx", "u"));
 
   CaptureSink sink;
   auto [gpios, err] = ctx->FindDevicesByFieldAndType("monitored_unit_id", "u", "gpio");
   EXPECT_FALSE(err);
-  EXPECT_EQ(DeviceIds(gpios), (std::set<std::string>{"g1", "g2"}));
+  EXPECT_EQ(DeviceIds(gpios), (std::set<std::string>{"g1", "g2", "rx"}));
   for (const auto& d : gpios) EXPECT_EQ(d.kind(), IDevice::Kind::kModuleGPIO);
   EXPECT_EQ(sink.Messages(Level::Debug).front(),
             "FindDevicesByFieldAndType monitored_unit_id : u type:gpio");
-  EXPECT_EQ(CountPrefix(sink, Level::Error, "Error decoding document:"), 1) << "skipped";
+  EXPECT_EQ(CountPrefix(sink, Level::Error, "Error decoding document:"), 0);
   EXPECT_EQ(CountPrefix(sink, Level::Info, "Found devices:["), 1);
 
   auto [meters, err2] = ctx->FindDevicesByFieldAndType("type", "ignored", "energy");
@@ -145,8 +149,6 @@ TEST_F(DeviceStoreTest, FindByFieldAndTypeAnswersOnlyThatKind) {
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(err3, ElementDoesNotExists());
   EXPECT_TRUE(sink.Messages(Level::Info).empty());
-  // Only an unreadable document: still not found.
-  EXPECT_EQ(ctx->FindDevicesByFieldAndType("id", "bad", "gpio").second, ElementDoesNotExists());
 }
 
 TEST_F(DeviceStoreTest, SaveDeviceMergesIntoTheDocumentWithItsId) {
@@ -322,11 +324,11 @@ TEST_F(DeviceStoreTest, RenameDeleteAndList) {
   EXPECT_FALSE(ctx->DeleteDevice("m1")) << "a miss is no error";
   EXPECT_EQ(DeviceIds(ctx->ListDevices().first), (std::set<std::string>{"g9", "e1", "ctl"}));
 
-  // A document that cannot be read as a map: no devices and the error.
-  raw.Insert(db, "devices", Unreadable("bad", "u"));
-  auto [none, read_err] = ctx->ListDevices();
-  EXPECT_TRUE(none.empty());
-  EXPECT_TRUE(read_err);
+  // A value of a type no record knows does not hide its device.
+  raw.Insert(db, "devices", WithRegex("rx", "u"));
+  auto [with_rx, rx_err] = ctx->ListDevices();
+  EXPECT_FALSE(rx_err);
+  EXPECT_EQ(DeviceIds(with_rx), (std::set<std::string>{"g9", "e1", "ctl", "rx"}));
 }
 
 }  // namespace

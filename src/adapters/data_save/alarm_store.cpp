@@ -26,6 +26,7 @@ BsonDoc ActiveCondition() {
 
 // The tail shared by the four lists: a failed find ends the process.
 AlarmList FindAlarms(const mongo::Collection& coll, const BsonDoc& filter) {
+  if (filter.error()) return {{}, filter.error()};  // not sent: it lost a condition
   mongo::FindCursor cursor(coll, filter, nullptr);
   if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
   return cursor.ReadAll<entities::Alarm>();

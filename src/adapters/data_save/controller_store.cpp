@@ -72,7 +72,7 @@ ControllerAnswer mongoCtx::GetController() {
     bson_iter_t id;
     if (!find_err && bson_iter_init_find(&id, doc.view(), "_id")) {
       BsonDoc ne;
-      bson_append_iter(ne.get(), "$ne", 3, &id);
+      ne.Value("$ne", &id);
       BsonDoc others;
       others.Doc("_id", ne);
       auto [result, del_err] = mongo::DeleteMany(coll, others);

@@ -35,7 +35,16 @@ const std::vector<std::string>& TablesDb() {
 }
 
 lib_util::Error CheckFieldName(const std::string& field) {
-  if (!field.empty() && field[0] == '$') {
+  if (field.empty()) {
+    return lib_util::Error("invalid field name \"\": a field name must not be empty");
+  }
+  if (field.find('\0') != std::string::npos) {
+    std::string shown;
+    for (char c : field) shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
+    return lib_util::Error("invalid field name \"" + shown +
+                           "\": a field name must not hold a NUL byte");
+  }
+  if (field[0] == '$') {
     return lib_util::Error("invalid field name \"" + field +
                            "\": a field name must not start with \"$\"");
   }

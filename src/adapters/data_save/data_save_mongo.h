@@ -55,8 +55,9 @@ struct DatabaseOptions {
   std::optional<std::chrono::milliseconds> request_budget;
 };
 
-// A caller's field name used as a filter key: refused when it starts with "$"
-// (the server would read it as an operator). Empty error when usable.
+// A caller's field name used as a filter key: refused when it is empty or
+// holds a NUL byte (no BSON key can carry it) or starts with "$" (the server
+// would read it as an operator). Empty error when usable.
 lib_util::Error CheckFieldName(const std::string& field);
 
 class mongoCtx : public apis::GlobalPersistence {

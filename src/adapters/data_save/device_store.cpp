@@ -54,6 +54,7 @@ std::pair<IDevice, lib_util::Error> mongoCtx::FindDeviceBy(const std::string& fi
   if (auto err = CheckFieldName(fieldToFind)) return {IDevice(), err};
   BsonDoc filter;
   filter.Text(fieldToFind, ref);
+  if (filter.error()) return {IDevice(), filter.error()};
   record::Any::Document map;
   lib_util::Error err;
   {
@@ -76,6 +77,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
   BsonDoc filter;
   if (fieldToFind != "type") filter.Text(fieldToFind, value);
   filter.Text("type", typeDevice);
+  if (filter.error()) return {{}, filter.error()};
 
   auto entry = Client();
   mongo::FindCursor cursor(DevicesTableMongo(entry), filter, nullptr);
@@ -105,7 +107,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
 lib_util::Error mongoCtx::SaveDevice(const IDevice& idevice) {
   log::Infof("Save Device: %v", idevice);
   entities::Device head = uses_cases::IDeviceToDevice(idevice);
-  log::Infof("Res:%s", entities::MaskSecrets(entities::ToJson(idevice)).dump());
+  log::Infof("Res:%s", record::JsonText(entities::MaskSecrets(entities::ToJson(idevice))));
   if (head.Id.empty()) {
     log::Warn("Trying to save a device with an empty id");
     return lib_util::Error("ID is empty");

@@ -20,6 +20,7 @@ using EventList = std::pair<std::vector<entities::Event>, lib_util::Error>;
 
 // The tail shared by the lists: a failed find ends the process.
 EventList FindEvents(const mongo::Collection& coll, const BsonDoc& filter) {
+  if (filter.error()) return {{}, filter.error()};  // not sent: it lost a condition
   mongo::FindCursor cursor(coll, filter, nullptr);
   if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
   return cursor.ReadAll<entities::Event>();
@@ -40,18 +41,6 @@ lib_util::Instant HoursBefore(lib_util::Instant now, int64_t hours) {
     return lib_util::Instant::FromUnixMicros(back > 0 ? kMin : kMax);
   }
   return lib_util::Instant::FromUnixMicros(start);
-}
-
-// {"$and": [conditions...]}
-BsonDoc AndOf(const std::vector<const BsonDoc*>& conditions) {
-  BsonDoc filter;
-  bson_t array;
-  bson_append_array_begin(filter.get(), "$and", 4, &array);
-  for (size_t i = 0; i < conditions.size(); ++i) {
-    bson_append_document(&array, std::to_string(i).c_str(), -1, conditions[i]->view());
-  }
-  bson_append_array_end(filter.get(), &array);
-  return filter;
 }
 
 }  // namespace
@@ -103,8 +92,10 @@ EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays,
     by_code.Int("code", eventCode);
     conditions.push_back(&by_code);
   }
+  BsonDoc filter;
+  filter.Array("$and", conditions);
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), AndOf(conditions));
+  return FindEvents(EventsTableMongo(entry), filter);
 }
 
 std::pair<entities::Event, lib_util::Error> mongoCtx::GetEventById(const std::string& id) {

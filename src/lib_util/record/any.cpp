@@ -17,6 +17,12 @@ Overload(F...) -> Overload<F...>;
 
 Error FromFail(detail::Fail f) { return f ? Error(f->reason) : Error(); }
 
+// The element of a one-element document held as bytes.
+bool ElementOf(const std::string& bytes, bson_t& view, bson_iter_t& it) {
+  return bson_init_static(&view, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) &&
+         bson_iter_init(&it, &view) && bson_iter_next(&it);
+}
+
 Error AppendChildren(bson_t* b, const Any::Document& doc) {
   for (const auto& [k, v] : doc) {
     if (auto err = AppendAny(b, k, v)) return err;
@@ -24,10 +30,16 @@ Error AppendChildren(bson_t* b, const Any::Document& doc) {
   return {};
 }
 
-Error ReadChildren(bson_iter_t* it, Any::Document& out) {
+// Levels of nested documents and arrays read at most. MongoDB stores no more
+// than 100; the bound keeps a hostile document from exhausting the stack.
+constexpr int kMaxDepth = 200;
+
+Error ReadAt(const bson_iter_t* it, Any& out, int depth);
+
+Error ReadChildren(bson_iter_t* it, Any::Document& out, int depth) {
   while (bson_iter_next(it)) {
     Any v;
-    if (auto err = ReadAny(it, v)) {
+    if (auto err = ReadAt(it, v, depth)) {
       return Error("key " + std::string(bson_iter_key(it), bson_iter_key_len(it)) + ": " +
                    err.message());
     }
@@ -66,6 +78,54 @@ Any FromJsonT(const J& j) {
 }
 
 }  // namespace
+
+Opaque::Opaque(const bson_iter_t* it) {
+  bson_t one;
+  bson_init(&one);
+  if (bson_append_iter(&one, "", 0, it)) {
+    bytes_.assign(reinterpret_cast<const char*>(bson_get_data(&one)), one.len);
+  }
+  bson_destroy(&one);
+}
+
+bson_type_t Opaque::type() const {
+  bson_t view;
+  bson_iter_t it;
+  return ElementOf(bytes_, view, it) ? bson_iter_type(&it) : BSON_TYPE_EOD;
+}
+
+bool Opaque::AppendTo(bson_t* out, std::string_view key) const {
+  bson_t view;
+  bson_iter_t it;
+  if (!ElementOf(bytes_, view, it)) return false;
+  if (key.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+  return bson_append_iter(out, key.data(), static_cast<int>(key.size()), &it);
+}
+
+nlohmann::ordered_json Opaque::Json() const {
+  bson_t view;
+  bson_iter_t it;
+  if (!ElementOf(bytes_, view, it)) return nullptr;
+  if (bson_iter_type(&it) == BSON_TYPE_OID) {
+    char hex[25];
+    bson_oid_to_string(bson_iter_oid(&it), hex);
+    return std::string(hex);
+  }
+  size_t len = 0;
+  char* text = bson_as_relaxed_extended_json(&view, &len);  // { "" : <value> }
+  if (text == nullptr) return nullptr;
+  auto doc = nlohmann::ordered_json::parse(text, text + len, nullptr, /*allow_exceptions=*/false);
+  bson_free(text);
+  if (!doc.is_object() || doc.size() != 1) return nullptr;
+  return doc.begin().value();
+}
+
+std::string Opaque::Text() const {
+  nlohmann::ordered_json j = Json();
+  if (j.is_string()) return j.get<std::string>();
+  if (j.is_null()) return "<" + std::string(detail::BsonTypeName(type())) + ">";
+  return JsonText(j);
+}
 
 const Any* Any::Find(std::string_view key) const {
   const auto* doc = get_if<Document>();
@@ -107,12 +167,27 @@ Error AppendAny(bson_t* b, std::string_view key, const Any& v) {
             Error end = FromFail(detail::EndChild(b, &child));
             return err ? err : end;
           },
+          [&](const Opaque& x) {
+            if (x.AppendTo(b, key)) return Error();
+            if (key.find('\0') != std::string_view::npos) {
+              return Error("a key must not hold a NUL byte");
+            }
+            return Error("document too large");
+          },
       },
       v.value());
 }
 
-Error ReadAny(const bson_iter_t* it, Any& out) {
-  switch (bson_iter_type(it)) {
+Error ReadAny(const bson_iter_t* it, Any& out) { return ReadAt(it, out, 0); }
+
+namespace {
+
+Error ReadAt(const bson_iter_t* it, Any& out, int depth) {
+  const bson_type_t type = bson_iter_type(it);
+  if ((type == BSON_TYPE_DOCUMENT || type == BSON_TYPE_ARRAY) && depth >= kMaxDepth) {
+    return Error("documents nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  }
+  switch (type) {
     case BSON_TYPE_NULL:
     case BSON_TYPE_UNDEFINED: out = Any(); return {};
     case BSON_TYPE_BOOL: out = Any(bson_iter_bool(it)); return {};
@@ -126,17 +201,11 @@ Error ReadAny(const bson_iter_t* it, Any& out) {
       return {};
     }
     case BSON_TYPE_DATE_TIME: out = Any(Instant::FromUnixMillis(bson_iter_date_time(it))); return {};
-    case BSON_TYPE_OID: {
-      char hex[25];
-      bson_oid_to_string(bson_iter_oid(it), hex);
-      out = Any(std::string(hex));
-      return {};
-    }
     case BSON_TYPE_DOCUMENT: {
       bson_iter_t child;
       if (!bson_iter_recurse(it, &child)) return Error("malformed document");
       Any::Document doc;
-      if (auto err = ReadChildren(&child, doc)) return err;
+      if (auto err = ReadChildren(&child, doc, depth + 1)) return err;
       out = Any(std::move(doc));
       return {};
     }
@@ -144,24 +213,37 @@ Error ReadAny(const bson_iter_t* it, Any& out) {
       bson_iter_t child;
       if (!bson_iter_recurse(it, &child)) return Error("malformed array");
       Any::Document items;
-      if (auto err = ReadChildren(&child, items)) return err;
+      if (auto err = ReadChildren(&child, items, depth + 1)) return err;
       Any::Array arr;
       arr.reserve(items.size());
       for (auto& [k, v] : items) arr.push_back(std::move(v));
       out = Any(std::move(arr));
       return {};
     }
+    case BSON_TYPE_OID:
+    case BSON_TYPE_BINARY:
+    case BSON_TYPE_REGEX:
+    case BSON_TYPE_DBPOINTER:
+    case BSON_TYPE_CODE:
+    case BSON_TYPE_SYMBOL:
+    case BSON_TYPE_CODEWSCOPE:
+    case BSON_TYPE_TIMESTAMP:
+    case BSON_TYPE_DECIMAL128:
+    case BSON_TYPE_MAXKEY:
+    case BSON_TYPE_MINKEY: out = Any(Opaque(it)); return {};
     default:
-      return Error("cannot decode " + std::string(detail::BsonTypeName(bson_iter_type(it))) +
+      return Error("cannot decode " + std::string(detail::BsonTypeName(type)) +
                    " into an any value");
   }
 }
+
+}  // namespace
 
 Error DocumentFromBson(const bson_t* doc, Any::Document& out) {
   out.clear();
   bson_iter_t it;
   if (!bson_iter_init(&it, doc)) return Error("cannot read a malformed document");
-  return ReadChildren(&it, out);
+  return ReadChildren(&it, out, 0);
 }
 
 nlohmann::ordered_json AnyToJson(const Any& v) {
@@ -183,8 +265,13 @@ nlohmann::ordered_json AnyToJson(const Any& v) {
                           for (const auto& [k, item] : x) obj[k] = AnyToJson(item);
                           return obj;
                         },
+                        [](const Opaque& x) { return x.Json(); },
                     },
                     v.value());
+}
+
+std::string JsonText(const nlohmann::ordered_json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 Any AnyFromJson(const nlohmann::json& j) { return FromJsonT(j); }
@@ -214,6 +301,7 @@ std::string LogText(const Any& v, bool plus) {
                           }
                           return out + "]";
                         },
+                        [](const Opaque& x) { return x.Text(); },
                     },
                     v.value());
 }

@@ -1,7 +1,9 @@
 #include "lib_util/record/codec_support.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -12,7 +14,18 @@ namespace {
 
 int KeyLen(std::string_view key) { return static_cast<int>(key.size()); }
 
+// libbson takes lengths as int (a negative one means "measure with strlen").
+bool Fits(std::string_view s) { return s.size() <= static_cast<size_t>(INT_MAX); }
+
 Fail TooLarge() { return Reason("document too large"); }
+
+// Why libbson refused to append under `key`.
+Fail Refused(std::string_view key) {
+  if (std::memchr(key.data(), '\0', key.size()) != nullptr) {
+    return Reason("a key must not hold a NUL byte");
+  }
+  return TooLarge();
+}
 
 std::string Mismatch(const bson_iter_t* it, std::string_view want) {
   return "cannot decode " + std::string(BsonTypeName(bson_iter_type(it))) + " into " +
@@ -59,17 +72,19 @@ std::string_view BsonTypeName(bson_type_t t) {
 }
 
 Fail AppendText(bson_t* b, std::string_view key, std::string_view v) {
-  if (!bson_append_utf8(b, key.data(), KeyLen(key), v.data(), static_cast<int>(v.size())))
-    return TooLarge();
+  if (!Fits(key) || !Fits(v) ||
+      !bson_append_utf8(b, key.data(), KeyLen(key), v.data(), static_cast<int>(v.size())))
+    return Refused(key);
   return {};
 }
 
 Fail AppendBool(bson_t* b, std::string_view key, bool v) {
-  if (!bson_append_bool(b, key.data(), KeyLen(key), v)) return TooLarge();
+  if (!Fits(key) || !bson_append_bool(b, key.data(), KeyLen(key), v)) return Refused(key);
   return {};
 }
 
 Fail AppendSigned(bson_t* b, std::string_view key, int64_t v, bool force64) {
+  if (!Fits(key)) return Refused(key);
   bool ok;
   if (!force64 && v >= std::numeric_limits<int32_t>::min() &&
       v <= std::numeric_limits<int32_t>::max()) {
@@ -77,7 +92,7 @@ Fail AppendSigned(bson_t* b, std::string_view key, int64_t v, bool force64) {
   } else {
     ok = bson_append_int64(b, key.data(), KeyLen(key), v);
   }
-  return ok ? Fail{} : TooLarge();
+  return ok ? Fail{} : Refused(key);
 }
 
 Fail AppendUnsigned(bson_t* b, std::string_view key, uint64_t v, bool force64) {
@@ -88,24 +103,25 @@ Fail AppendUnsigned(bson_t* b, std::string_view key, uint64_t v, bool force64) {
 }
 
 Fail AppendDouble(bson_t* b, std::string_view key, double v) {
-  if (!bson_append_double(b, key.data(), KeyLen(key), v)) return TooLarge();
+  if (!Fits(key) || !bson_append_double(b, key.data(), KeyLen(key), v)) return Refused(key);
   return {};
 }
 
 Fail AppendMillis(bson_t* b, std::string_view key, int64_t ms) {
-  if (!bson_append_date_time(b, key.data(), KeyLen(key), ms)) return TooLarge();
+  if (!Fits(key) || !bson_append_date_time(b, key.data(), KeyLen(key), ms)) return Refused(key);
   return {};
 }
 
 Fail AppendNull(bson_t* b, std::string_view key) {
-  if (!bson_append_null(b, key.data(), KeyLen(key))) return TooLarge();
+  if (!Fits(key) || !bson_append_null(b, key.data(), KeyLen(key))) return Refused(key);
   return {};
 }
 
 Fail BeginChild(bson_t* b, std::string_view key, bool array, bson_t* child) {
+  if (!Fits(key)) return Refused(key);
   bool ok = array ? bson_append_array_begin(b, key.data(), KeyLen(key), child)
                   : bson_append_document_begin(b, key.data(), KeyLen(key), child);
-  return ok ? Fail{} : TooLarge();
+  return ok ? Fail{} : Refused(key);
 }
 
 Fail EndChild(bson_t* b, bson_t* child) {

@@ -25,7 +25,8 @@ inline Fail Reason(std::string reason) { return Failure{{}, std::move(reason)}; 
 // Name of a BSON element type in error texts ("string", "int32", ...).
 std::string_view BsonTypeName(bson_type_t t);
 
-// Writing. Each answers a failure when the document cannot grow.
+// Writing. Each answers a failure when libbson refuses the element: a key
+// holding a NUL byte, or a document that cannot grow.
 Fail AppendText(bson_t* b, std::string_view key, std::string_view v);
 Fail AppendBool(bson_t* b, std::string_view key, bool v);
 // As a 32-bit integer when it fits, else as a 64-bit integer.

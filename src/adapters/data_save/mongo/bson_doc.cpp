@@ -1,20 +1,60 @@
 #include "adapters/data_save/mongo/bson_doc.h"
 
+#include <climits>
+#include <cstring>
+
 namespace data_save::mongo {
 namespace {
-int Len(std::string_view key) { return static_cast<int>(key.size()); }
+
+// libbson takes lengths as int; a negative one would make it measure the key
+// with strlen, so longer texts are refused before they reach it.
+bool Fits(std::string_view s) { return s.size() <= static_cast<size_t>(INT_MAX); }
+int Len(std::string_view s) { return static_cast<int>(s.size()); }
+
+// The key as error texts show it: a NUL byte as \x00, at most 64 bytes.
+std::string Shown(std::string_view key) {
+  constexpr size_t kMax = 64;
+  std::string out;
+  for (size_t i = 0; i < key.size() && i < kMax; ++i) {
+    if (key[i] == '\0') {
+      out += "\\x00";
+    } else {
+      out += key[i];
+    }
+  }
+  if (key.size() > kMax) out += "...";
+  return out;
+}
+
 }  // namespace
 
+BsonDoc& BsonDoc::Refused(std::string_view key) {
+  if (error_) return *this;
+  if (std::memchr(key.data(), '\0', key.size()) != nullptr) {
+    error_ = lib_util::Error("invalid key \"" + Shown(key) + "\": a key must not hold a NUL byte");
+  } else {
+    error_ = lib_util::Error("cannot append key \"" + Shown(key) + "\": document too large");
+  }
+  return *this;
+}
+
+void BsonDoc::Absorb(const BsonDoc& part) {
+  if (!error_ && part.error_) error_ = part.error_;
+}
+
 BsonDoc& BsonDoc::Text(std::string_view key, std::string_view value) {
-  bson_append_utf8(&doc_, key.data(), Len(key), value.data(), static_cast<int>(value.size()));
+  if (!Fits(key) || !Fits(value) ||
+      !bson_append_utf8(&doc_, key.data(), Len(key), value.data(), Len(value))) {
+    return Refused(key);
+  }
   return *this;
 }
 BsonDoc& BsonDoc::Int64(std::string_view key, int64_t value) {
-  bson_append_int64(&doc_, key.data(), Len(key), value);
+  if (!Fits(key) || !bson_append_int64(&doc_, key.data(), Len(key), value)) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Int32(std::string_view key, int32_t value) {
-  bson_append_int32(&doc_, key.data(), Len(key), value);
+  if (!Fits(key) || !bson_append_int32(&doc_, key.data(), Len(key), value)) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Int(std::string_view key, int64_t value) {
@@ -22,30 +62,48 @@ BsonDoc& BsonDoc::Int(std::string_view key, int64_t value) {
   return Int64(key, value);
 }
 BsonDoc& BsonDoc::Bool(std::string_view key, bool value) {
-  bson_append_bool(&doc_, key.data(), Len(key), value);
+  if (!Fits(key) || !bson_append_bool(&doc_, key.data(), Len(key), value)) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Null(std::string_view key) {
-  bson_append_null(&doc_, key.data(), Len(key));
+  if (!Fits(key) || !bson_append_null(&doc_, key.data(), Len(key))) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Time(std::string_view key, lib_util::Instant value) {
-  bson_append_date_time(&doc_, key.data(), Len(key), value.UnixMillis());
+  if (!Fits(key) || !bson_append_date_time(&doc_, key.data(), Len(key), value.UnixMillis())) {
+    return Refused(key);
+  }
   return *this;
 }
 BsonDoc& BsonDoc::Doc(std::string_view key, const BsonDoc& value) {
-  bson_append_document(&doc_, key.data(), Len(key), value.view());
+  Absorb(value);
+  if (!Fits(key) || !bson_append_document(&doc_, key.data(), Len(key), value.view())) {
+    return Refused(key);
+  }
   return *this;
 }
 BsonDoc& BsonDoc::Array(std::string_view key, std::initializer_list<const BsonDoc*> items) {
+  return Array(key, std::vector<const BsonDoc*>(items));
+}
+BsonDoc& BsonDoc::Array(std::string_view key, const std::vector<const BsonDoc*>& items) {
   bson_t child;
-  bson_append_array_begin(&doc_, key.data(), Len(key), &child);
-  int i = 0;
-  for (const BsonDoc* item : items) {
-    std::string idx = std::to_string(i++);
-    bson_append_document(&child, idx.c_str(), -1, item->view());
+  if (!Fits(key) || !bson_append_array_begin(&doc_, key.data(), Len(key), &child)) {
+    return Refused(key);
   }
-  bson_append_array_end(&doc_, &child);
+  bool ok = true;
+  uint32_t i = 0;
+  for (const BsonDoc* item : items) {
+    Absorb(*item);
+    char buf[16];
+    const char* idx;
+    size_t len = bson_uint32_to_string(i++, &idx, buf, sizeof buf);
+    ok = ok && bson_append_document(&child, idx, static_cast<int>(len), item->view());
+  }
+  if (!bson_append_array_end(&doc_, &child) || !ok) return Refused(key);
+  return *this;
+}
+BsonDoc& BsonDoc::Value(std::string_view key, const bson_iter_t* it) {
+  if (!Fits(key) || !bson_append_iter(&doc_, key.data(), Len(key), it)) return Refused(key);
   return *this;
 }
 
@@ -59,7 +117,7 @@ std::string BsonDoc::Json() const {
 
 std::string ValueJson(const bson_iter_t* it) {
   BsonDoc wrap;
-  bson_append_iter(wrap.get(), "v", 1, it);
+  wrap.Value("v", it);
   std::string json = wrap.Json();  // { "v" : <value> }
   auto colon = json.find(" : ");
   auto end = json.rfind(" }");

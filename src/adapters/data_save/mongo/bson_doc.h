@@ -2,16 +2,22 @@
 //
 // BsonDoc owns a bson_t (freed on destruction, move-only); a `const bson_t*`
 // is the non-owning view used for reading. Small builders append the filter
-// and option documents the stores send. Values are not shared between
-// threads unless copied.
+// and option documents the stores send. An append that libbson refuses (a key
+// holding a NUL byte, a document grown past its limit) is kept as the
+// document's error() and the document is not to be sent: the requests of
+// requests.h answer that error instead. Values are not shared between threads
+// unless copied.
 #pragma once
 
 #include <bson/bson.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lib_util/error.h"
 #include "lib_util/time/instant.h"
 
 namespace data_save::mongo {
@@ -22,25 +28,34 @@ class BsonDoc {
   // A copy of a viewed document.
   explicit BsonDoc(const bson_t* view) { bson_copy_to(view, &doc_); }
   ~BsonDoc() { bson_destroy(&doc_); }
-  BsonDoc(BsonDoc&& other) noexcept {
+  BsonDoc(BsonDoc&& other) noexcept : error_(std::move(other.error_)) {
     bson_init(&doc_);
     bson_steal(&doc_, &other.doc_);
     bson_init(&other.doc_);
+    other.error_ = {};
   }
   BsonDoc& operator=(BsonDoc&& other) noexcept {
     if (this != &other) {
       bson_destroy(&doc_);
       bson_steal(&doc_, &other.doc_);
       bson_init(&other.doc_);
+      error_ = std::move(other.error_);
+      other.error_ = {};
     }
     return *this;
   }
   BsonDoc(const BsonDoc&) = delete;
   BsonDoc& operator=(const BsonDoc&) = delete;
 
+  // Appends made straight through get() are the caller's to check.
   bson_t* get() { return &doc_; }
   const bson_t* get() const { return &doc_; }
   const bson_t* view() const { return &doc_; }
+
+  // The first append that libbson refused, naming its key; empty while every
+  // append succeeded. After a refusal the document misses that element (and
+  // keeps the ones appended after it), so it must not be sent.
+  const lib_util::Error& error() const { return error_; }
 
   // Appenders; each answers *this so filters read as one expression.
   BsonDoc& Text(std::string_view key, std::string_view value);
@@ -51,15 +66,25 @@ class BsonDoc {
   BsonDoc& Bool(std::string_view key, bool value);
   BsonDoc& Null(std::string_view key);
   BsonDoc& Time(std::string_view key, lib_util::Instant value);
+  // A nested document; the error of `value`, if any, becomes this one's.
   BsonDoc& Doc(std::string_view key, const BsonDoc& value);
-  // Appends an array of the given documents.
+  // Appends an array of the given documents (their errors as for Doc).
   BsonDoc& Array(std::string_view key, std::initializer_list<const BsonDoc*> items);
+  BsonDoc& Array(std::string_view key, const std::vector<const BsonDoc*>& items);
+  // A copy of the value an iterator stands on.
+  BsonDoc& Value(std::string_view key, const bson_iter_t* it);
 
   // Relaxed Extended JSON of the document, for log lines and tests.
   std::string Json() const;
 
  private:
+  // Records a refused append of `key` (the first one only); answers *this.
+  BsonDoc& Refused(std::string_view key);
+  // Keeps the error of a document appended into this one.
+  void Absorb(const BsonDoc& part);
+
   bson_t doc_;
+  lib_util::Error error_;
 };
 
 // Relaxed Extended JSON of the value an iterator stands on ("\"x\"", "12",

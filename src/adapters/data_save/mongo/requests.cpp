@@ -26,6 +26,16 @@ UpdateResult UpdateResultOf(const BsonDoc& reply) {
   return r;
 }
 
+// The error of the first of `docs` that could not be built: a request with
+// such a document is not sent (a filter missing a condition would match
+// more than asked).
+lib_util::Error Unbuilt(std::initializer_list<const BsonDoc*> docs) {
+  for (const BsonDoc* d : docs) {
+    if (d->error()) return d->error();
+  }
+  return {};
+}
+
 BsonDoc UpsertOpts(bool upsert) {
   BsonDoc opts;
   if (upsert) opts.Bool("upsert", true);
@@ -50,6 +60,7 @@ std::string LogText(const DeleteResult& r, bool plus) {
 
 std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const BsonDoc& filter,
                                                     const BsonDoc& replacement, bool upsert) {
+  if (auto unbuilt = Unbuilt({&filter, &replacement})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
@@ -65,6 +76,7 @@ std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const B
 
 std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const BsonDoc& filter,
                                                    const BsonDoc& update, bool upsert) {
+  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
@@ -80,6 +92,7 @@ std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const Bs
 
 std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const BsonDoc& filter,
                                                     const BsonDoc& update) {
+  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   if (!SendOnce([&] {
@@ -93,6 +106,7 @@ std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const B
 }
 
 std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   bool ok = SendOnce([&] {
@@ -105,6 +119,7 @@ std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const Bs
 }
 
 std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   bool ok = SendOnce([&] {
@@ -117,6 +132,7 @@ std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const B
 }
 
 std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {0, unbuilt};
   bson_error_t err;
   int64_t n = -1;
   SendOnce([&] {
@@ -138,6 +154,7 @@ BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
 }
 
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
+  if (auto unbuilt = Unbuilt({&doc})) return unbuilt;
   bson_error_t err;
   if (!SendOnce([&] {
         return mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err);
@@ -152,6 +169,7 @@ std::string LogText(const InsertResult& r, bool /*plus*/) {
 }
 
 std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, const BsonDoc& doc) {
+  if (auto unbuilt = Unbuilt({&doc})) return {InsertResult{}, unbuilt};
   bson_iter_t it;
   if (bson_iter_init_find(&it, doc.view(), "_id")) {
     InsertResult r{ValueJson(&it)};
@@ -174,6 +192,7 @@ lib_util::Error ErrNoDocuments() {
 }
 
 std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {BsonDoc(), unbuilt};
   BsonDoc opts;
   opts.Int64("limit", 1).Bool("singleBatch", true);
   auto open = [&] {
@@ -203,13 +222,18 @@ BsonDoc FindOpts(const BsonDoc* opts) {
 }  // namespace
 
 FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts)
-    : FindCursor([&, find_opts = std::make_shared<BsonDoc>(FindOpts(opts))] {
-        return Cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), find_opts->view(),
-                                                       nullptr),
-                      c.server());
-      }) {}
+    : FindCursor(
+          [&, find_opts = std::make_shared<BsonDoc>(FindOpts(opts))] {
+            return Cursor(mongoc_collection_find_with_opts(c.get(), filter.view(),
+                                                           find_opts->view(), nullptr),
+                          c.server());
+          },
+          Unbuilt({&filter, opts ? opts : &filter})) {}
 
-FindCursor::FindCursor(const std::function<Cursor()>& open) : cursor_(open()) {
+FindCursor::FindCursor(const std::function<Cursor()>& open, lib_util::Error unbuilt)
+    : cursor_(nullptr), find_error_(std::move(unbuilt)) {
+  if (find_error_) return;
+  cursor_ = open();
   first_ = cursor_.Next();
   if (!first_ && cursor_.NothingSent()) {
     cursor_ = open();
@@ -219,11 +243,13 @@ FindCursor::FindCursor(const std::function<Cursor()>& open) : cursor_(open()) {
 }
 
 FindCursor FindCursor::Aggregate(const Collection& c, const BsonDoc& pipeline) {
-  return FindCursor([&] {
-    return Cursor(mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(),
-                                              nullptr, nullptr),
-                  c.server());
-  });
+  return FindCursor(
+      [&] {
+        return Cursor(mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(),
+                                                  nullptr, nullptr),
+                      c.server());
+      },
+      Unbuilt({&pipeline}));
 }
 
 }  // namespace data_save::mongo

@@ -1,6 +1,7 @@
 // The requests the stores send, each on one collection handle, with the
-// client's results in the form the stores log them. Used by one thread at a
-// time, like the handle they take.
+// client's results in the form the stores log them. A request given a
+// document that could not be built (BsonDoc::error) is not sent and answers
+// that error. Used by one thread at a time, like the handle they take.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +73,8 @@ lib_util::Error FindOneInto(const Collection& c, const BsonDoc& filter, R& rec) 
 }
 
 // A find whose first answer has been received: `find_error` is the failure of
-// the request itself (no document came back), later failures show on reading.
+// the request itself (no document came back, or a filter that could not be
+// built and was not sent), later failures show on reading.
 class FindCursor {
  public:
   FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts);
@@ -106,9 +108,10 @@ class FindCursor {
   }
 
  private:
-  // Opens the cursor and reads its first answer, opening it again when the
-  // first attempt sent nothing (see SendOnce).
-  explicit FindCursor(const std::function<Cursor()>& open);
+  // With `unbuilt` set, opens nothing and answers that error. Otherwise opens
+  // the cursor and reads its first answer, opening it again when the first
+  // attempt sent nothing (see SendOnce).
+  FindCursor(const std::function<Cursor()>& open, lib_util::Error unbuilt);
   Cursor cursor_;
   const bson_t* first_ = nullptr;
   lib_util::Error find_error_;
