@@ -292,6 +292,26 @@ TEST_F(BatchSaveTest, EachMessageKeepsItsOwnResultAcrossBatches) {
       << "one line before and one result line after each save (none after a refusal)";
 }
 
+TEST_F(BatchSaveTest, AnIdThatIsNotUtf8DisturbsNoOtherResult) {
+  // An identifier that is not valid UTF-8 (an alarm source named in Latin-1)
+  // is either refused with an error or saved; every other message is saved
+  // and each result is its own.
+  std::vector<PendingMessage> msgs;
+  for (int i = 0; i < 6; ++i) {
+    msgs.push_back(Message("m" + std::to_string(i), "alerts", kStart + std::chrono::seconds(i)));
+  }
+  msgs[2].Id = "caf\xe9";
+  auto errors = ctx->SavePendingMessages(msgs);
+  ASSERT_EQ(errors.size(), msgs.size());
+  for (size_t i = 0; i < msgs.size(); ++i) {
+    if (i == 2) continue;
+    EXPECT_FALSE(errors[i]) << i << ": " << errors[i].message();
+    EXPECT_EQ(raw.Count(db, "pending_message", BsonDoc().Text("id", msgs[i].Id)), 1) << i;
+  }
+  const int64_t total = raw.Count(db, "pending_message");
+  EXPECT_EQ(total, errors[2] ? 5 : 6) << errors[2].message();
+}
+
 TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
   auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                std::chrono::milliseconds(200));

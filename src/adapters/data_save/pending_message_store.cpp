@@ -122,21 +122,34 @@ void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
       for (size_t k = pos; k < to_send.size(); ++k) to_send[k]->err = unreachable;
       return;
     }
-    const size_t end = to_send.size();
+    // A replace the driver refuses to add ends the request before it, so the
+    // reply's indexes stay those of the messages sent; it gets the driver's
+    // error and the next request starts after it.
+    size_t end = to_send.size();
+    lib_util::Error add_refused;
     BsonDoc reply;
     bson_error_t err;
     bool ok = mongo::SendOnce([&] {
       reply = BsonDoc();
+      end = to_send.size();
+      add_refused = {};
       mongoc_bulk_operation_t* bulk =
           mongoc_collection_create_bulk_operation_with_opts(coll.get(), bulk_opts.view());
       for (size_t k = pos; k < end; ++k) {
         BsonDoc filter;
         filter.Text("id", to_send[k]->message.Id);
         bson_error_t add_err;
-        mongoc_bulk_operation_replace_one_with_opts(bulk, filter.view(), to_send[k]->doc.view(),
-                                                    upsert.view(), &add_err);
+        if (filter.error() ||
+            !mongoc_bulk_operation_replace_one_with_opts(bulk, filter.view(),
+                                                         to_send[k]->doc.view(), upsert.view(),
+                                                         &add_err)) {
+          add_refused = filter.error() ? filter.error() : mongo::ToError(add_err);
+          end = k;
+          break;
+        }
       }
-      bool sent = mongoc_bulk_operation_execute(bulk, reply.get(), &err) != 0;
+      bool sent = true;
+      if (end > pos) sent = mongoc_bulk_operation_execute(bulk, reply.get(), &err) != 0;
       mongoc_bulk_operation_destroy(bulk);
       return sent;
     }, &err);
@@ -163,9 +176,14 @@ void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
         r.MatchedCount = r.ModifiedCount = 1;
       }
     }
-    if (failed_at < 0) return;
-    to_send[pos + applied]->err = write_err;
-    pos += applied + 1;
+    if (failed_at >= 0) {
+      to_send[pos + applied]->err = write_err;
+      pos += applied + 1;
+      continue;
+    }
+    if (!add_refused) return;
+    to_send[end]->err = add_refused;
+    pos = end + 1;
   }
 }
 
