@@ -5,7 +5,9 @@
 #   refrigeration-controller-dev  libcontroller.a, the src/ headers under
 #                                 /usr/include/controller/ (paths kept), and the
 #                                 CMake package `controller`: find_package(controller)
-#                                 then link controller::controller
+#                                 then link controller::controller; the
+#                                 tests' stand-ins (testing/, library
+#                                 controller_testing) are in neither package
 #
 # The version is the project's (project() in the top-level CMakeLists.txt).
 # `cpack` in a build directory writes both packages to <build>/packages/, for

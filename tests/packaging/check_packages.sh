@@ -113,6 +113,17 @@ for header in lib_util/error.h lib_util/time/instant.h; do
   [ -f "$work/root/usr/include/controller/$header" ] && pass "header include/controller/$header" ||
     fail "header include/controller/$header missing"
 done
+# The tests' stand-ins (controller_testing) stay out of the package.
+for header in lib_util/log/capture_sink.h lib_util/process/recording_runner.h \
+              lib_util/hardware/iface_list/fake_interface_list.h; do
+  [ ! -e "$work/root/usr/include/controller/$header" ] && pass "no test stand-in include/controller/$header" ||
+    fail "test stand-in include/controller/$header is packaged"
+done
+if [ -n "$lib" ]; then
+  doubles="$(cd "$work" && ar t "$lib" | grep -E '^(capture_sink|recording_runner|fake_interface_list)\.' || true)"
+  [ -z "$doubles" ] && pass "libcontroller.a holds no test stand-in" ||
+    fail "libcontroller.a holds test stand-ins: $doubles"
+fi
 config="$(find "$work/root/usr/lib" -name controllerConfig.cmake | head -n1)"
 [ -n "$config" ] && pass "CMake package at ${config#"$work/root"}" || fail "controllerConfig.cmake missing"
 

@@ -19,6 +19,7 @@
 #include "adapters/hardware/display_screen.h"
 #include "adapters/second_screen/pages.h"
 #include "adapters/second_screen/second_screen.h"
+#include "adapters/second_screen/standby.h"
 #include "languages/language/language.h"
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/settings.h"

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "adapters/second_screen/standby.h"
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
 

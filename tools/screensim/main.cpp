@@ -31,6 +31,7 @@
 
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/second_screen/second_screen.h"
+#include "adapters/second_screen/standby.h"
 #include "demo_installation.h"
 #include "entities/controller.h"
 #include "frame.h"

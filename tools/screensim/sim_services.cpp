@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "adapters/second_screen/second_screen.h"
+#include "adapters/second_screen/standby.h"
 #include "lib_util/settings.h"
 #include "lib_util/time/clock.h"
 

@@ -10,6 +10,7 @@
 #include "lib_util/hardware/iface_list/iface_list.h"
 #include "lib_util/hardware/net_check/net_check.h"
 #include "lib_util/hardware/netifaces/netifaces.h"
+#include "lib_util/hex.h"
 #include "lib_util/log/logger.h"
 
 namespace connection {
@@ -40,23 +41,6 @@ std::string Dotted(const std::vector<std::uint8_t>& b) {
     out += std::to_string(b[i]);
   }
   return out;
-}
-
-std::string Hex(const std::vector<std::uint8_t>& b) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t v : b) {
-    out += kHex[v >> 4];
-    out += kHex[v & 0xf];
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The host whose name resolution counts as connected: the setting, or else
@@ -150,7 +134,7 @@ std::tuple<std::string, std::string, std::string, lib_util::Error> getCurrentCnx
       // The mask of an address held in IPv6 form covers its last four bytes.
       std::vector<std::uint8_t> m = first.Mask;
       if (m.size() == 16) m.erase(m.begin(), m.begin() + 12);
-      mask = Hex(m);
+      mask = lib_util::HexText(m);
       log::Info(mask);
     }
   }
@@ -220,8 +204,8 @@ std::string getDhcpOrStatic(const std::string& iface) {
 std::string maskFromHex(const std::string& hex) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    int hi = HexDigit(hex[i]);
-    int lo = HexDigit(hex[i + 1]);
+    int hi = lib_util::HexDigitValue(hex[i]);
+    int lo = lib_util::HexDigitValue(hex[i + 1]);
     if (hi < 0 || lo < 0) break;
     bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }

@@ -36,7 +36,9 @@ inline constexpr IfaceName ON = 0;     // "on"
 inline constexpr IfaceName OFF = 1;    // "off"
 inline constexpr IfaceName OTHER = 2;  // "other"
 
-// DhcpStaticOrNot keys.
+// DhcpStaticOrNot keys. Not the interfaces file's address methods, which
+// share the names (netifaces::STATIC is 2): this package names those with
+// their namespace.
 inline constexpr IfaceName STATIC = 0;  // "STATIC"
 inline constexpr IfaceName DHCP = 1;    // "DHCP"
 

@@ -1,5 +1,5 @@
 // The pages that reach the network: the connection details, the 4G test and
-// the controller's own access point.
+// the controller's own access point (its title and question pages too).
 #include <string>
 
 #include "adapters/connection/access_mode.h"
@@ -56,6 +56,9 @@ std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/)
   }
   return T("5.1 Status:~~not connected") + T("~~Level: ") + T(status.Message);
 }
+
+std::string screenConnection(SecondScreenCtx&, ButtonAction) { return T("3. Sceen as an~~access point"); }
+std::string screenQuestion(SecondScreenCtx&, ButtonAction) { return T("3.1 Connect~~screen via~~wifi?"); }
 
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "Access point page");

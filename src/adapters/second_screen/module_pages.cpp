@@ -1,5 +1,5 @@
-// The identification pages (a unit's cards blink their LEDs) and the title
-// and question pages of the access-point and USB branches.
+// The module identification pages: a unit is chosen and its cards blink
+// their LEDs.
 #include <string>
 
 #include "adapters/hardware/display_screen.h"
@@ -12,12 +12,6 @@
 namespace second_screen {
 
 using languages::language::T;
-
-std::string screenConnection(SecondScreenCtx&, ButtonAction) { return T("3. Sceen as an~~access point"); }
-std::string screenQuestion(SecondScreenCtx&, ButtonAction) { return T("3.1 Connect~~screen via~~wifi?"); }
-std::string importExportDisplay(SecondScreenCtx&, ButtonAction) { return T("7. Import/Export~~USB"); }
-std::string exportStart(SecondScreenCtx&, ButtonAction) { return T("7.1 Export the~~config?"); }
-std::string importStart(SecondScreenCtx&, ButtonAction) { return T("7.2 Import the~~config?"); }
 
 std::string displayModuleIdent(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   ctx.UnitNumber = 0;

@@ -14,6 +14,11 @@
 //
 // Pages run one at a time on the driver's thread and modify the context
 // without locking.
+//
+// Where they are defined: status_pages.cpp (the plants' state, the menu
+// titles, support and reboot), connection_pages.cpp (connection details, 4G
+// test, access point), module_pages.cpp (module identification), usb_pages.cpp
+// (export and import).
 #pragma once
 
 #include <memory>

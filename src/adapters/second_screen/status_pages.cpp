@@ -6,6 +6,7 @@
 #include "adapters/hardware/display_screen.h"
 #include "adapters/hardware/reboot.h"
 #include "adapters/second_screen/pages.h"
+#include "adapters/second_screen/standby.h"
 #include "languages/language/language.h"
 #include "languages/translations/catalog.h"
 #include "lib_util/log/logger.h"

@@ -1,5 +1,5 @@
-// The pages that export the configuration onto the USB key and import it
-// back.
+// The USB branch: its title and question pages, and the pages that export
+// the configuration onto the USB key and import it back.
 #include <string>
 
 #include "adapters/hardware/display_screen.h"
@@ -29,6 +29,10 @@ bool keyMounted(SecondScreenCtx& ctx, std::string_view page, std::string* pageTe
 }
 
 }  // namespace
+
+std::string importExportDisplay(SecondScreenCtx&, ButtonAction) { return T("7. Import/Export~~USB"); }
+std::string exportStart(SecondScreenCtx&, ButtonAction) { return T("7.1 Export the~~config?"); }
+std::string importStart(SecondScreenCtx&, ButtonAction) { return T("7.2 Import the~~config?"); }
 
 std::string exportConfig(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   hardware::DisplayOnScreen(T("export in~~progress..."));

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "lib_util/log/capture_sink.h"
+#include "lib_util/log/sink.h"
 
 namespace lib_util::log {
 namespace {
@@ -22,8 +22,8 @@ std::mutex& Mutex() {
   static std::mutex mu;
   return mu;
 }
-std::vector<CaptureSink*>& Sinks() {
-  static std::vector<CaptureSink*> sinks;
+std::vector<Sink*>& Sinks() {
+  static std::vector<Sink*> sinks;
   return sinks;
 }
 
@@ -77,7 +77,7 @@ void Write(Level level, std::string_view message) {
     line += '\n';
   }
   std::lock_guard<std::mutex> lock(Mutex());
-  for (CaptureSink* s : Sinks()) s->Add(level, message);
+  for (Sink* s : Sinks()) s->Add(level, message);
   if (to_stderr) {
     // One write per record, so lines of several threads (and processes) never mix.
     const char* p = line.data();
@@ -96,63 +96,19 @@ void FatalExit(std::string_view message) {
   std::exit(1);
 }
 
-CaptureSink::CaptureSink() {
+void AddSink(Sink* sink) {
   std::lock_guard<std::mutex> lock(Mutex());
-  Sinks().push_back(this);
+  Sinks().push_back(sink);
   g_sinks.fetch_add(1);
 }
 
-CaptureSink::~CaptureSink() {
+void RemoveSink(Sink* sink) {
   std::lock_guard<std::mutex> lock(Mutex());
   auto& s = Sinks();
-  s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  auto it = std::find(s.begin(), s.end(), sink);
+  if (it == s.end()) return;
+  s.erase(it);
   g_sinks.fetch_sub(1);
-}
-
-void CaptureSink::Add(Level level, std::string_view message) {
-  std::lock_guard<std::mutex> lock(mu_);
-  records_.push_back(LogRecord{level, std::string(message)});
-}
-
-std::vector<LogRecord> CaptureSink::Records() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return records_;
-}
-
-std::vector<std::string> CaptureSink::Messages(Level level) const {
-  std::lock_guard<std::mutex> lock(mu_);
-  std::vector<std::string> out;
-  for (const auto& r : records_)
-    if (r.level == level) out.push_back(r.message);
-  return out;
-}
-
-std::vector<std::string> CaptureSink::MessagesUpTo(Level level) const {
-  std::lock_guard<std::mutex> lock(mu_);
-  std::vector<std::string> out;
-  for (const auto& r : records_)
-    if (static_cast<int>(r.level) <= static_cast<int>(level)) out.push_back(r.message);
-  return out;
-}
-
-int CaptureSink::Count(Level level, std::string_view message) const {
-  std::lock_guard<std::mutex> lock(mu_);
-  int n = 0;
-  for (const auto& r : records_)
-    if (r.level == level && r.message == message) ++n;
-  return n;
-}
-
-bool CaptureSink::AnyContains(std::string_view needle) const {
-  std::lock_guard<std::mutex> lock(mu_);
-  for (const auto& r : records_)
-    if (r.message.find(needle) != std::string::npos) return true;
-  return false;
-}
-
-void CaptureSink::Clear() {
-  std::lock_guard<std::mutex> lock(mu_);
-  records_.clear();
 }
 
 }  // namespace lib_util::log

@@ -3,8 +3,8 @@
 // default is info: a record is written when its level <= the logger's level.
 //
 // Safe to call from any thread: each record is one write, whole, in order.
-// Capture sinks (capture_sink.h) see every record of every thread down to
-// trace level, whatever the logger's level.
+// Sinks (sink.h; the tests' CaptureSink is one) see every record of every
+// thread down to trace level, whatever the logger's level.
 //
 //   log::Info("Found", n, "alarms");             // print rule
 //   log::Debugf("Save Pending Message :%v", m);  // format rule

@@ -16,8 +16,8 @@
 // run's pipe open. A run ends when its child ends, even if a grandchild that
 // the child left behind still holds the output pipe.
 //
-// Tests replace the runner (SetRunnerForTest, or a RecordingRunner from
-// recording_runner.h) so that no test runs the box's programs.
+// Tests replace the runner (SetRunnerForTest, or the RecordingRunner of the
+// controller_testing library) so that no test runs the box's programs.
 #pragma once
 
 #include <functional>

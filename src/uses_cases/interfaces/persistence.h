@@ -114,8 +114,6 @@ class Persistence : public GeneralPersistence {
   // Deletes the unit's alarms that start strictly after dateTime.
   virtual Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) = 0;
 
-  // --- events, advices, controller, tokens, devices (begin) ---
-
   // Events ("events"): inserted, never updated.
 
   // Inserts the event (saving it twice stores two documents); the server's error.
@@ -224,10 +222,6 @@ class Persistence : public GeneralPersistence {
   // written; otherwise the server's error.
   virtual Error SaveEnergy(const entities::ModuleEnergy& energy) = 0;
 
-  // --- events, advices, controller, tokens, devices (end) ---
-
-  // --- units, gauges, measurements, available dates (begin) ---
-
   // Units ("equipments", one document per unit keyed by "id").
 
   // The unit whose "id" is unitId. Not found: an empty Unit and the
@@ -312,9 +306,6 @@ class Persistence : public GeneralPersistence {
                                                                      const std::string& timeZone) = 0;
   virtual std::pair<std::vector<Instant>, Error> GetOutputAvailableDate(
       const std::string& unitId, const std::string& timeZone) = 0;
-  // --- units, gauges, measurements, available dates (end) ---
-
-  // --- configuration export and import (begin) ---
 
   // Configuration export and import through the USB key (Mount:
   // uses_cases/interfaces/mount.h; `class Mount` names interfaces::Mount).
@@ -329,7 +320,6 @@ class Persistence : public GeneralPersistence {
   // Failures: "import errors: " + "<collection>: error is~encountered" for
   // each failed collection, joined by "; ". The mount is not consulted.
   virtual Error ImportConfig(class Mount& mount) = 0;
-  // --- configuration export and import (end) ---
 };
 
 }  // namespace interfaces

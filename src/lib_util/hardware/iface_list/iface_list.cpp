@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "lib_util/hex.h"
+
 namespace iface_list {
 
 namespace {
@@ -101,13 +103,6 @@ class SystemInterfaceList : public InterfaceList {
 std::mutex mu;
 std::shared_ptr<InterfaceList> replacement;  // guarded by mu
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::shared_ptr<InterfaceList> SystemList() {
@@ -129,14 +124,7 @@ void SetForTest(std::shared_ptr<InterfaceList> list) {
 }
 
 std::string HardwareAddrString(const std::vector<std::uint8_t>& addr) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < addr.size(); ++i) {
-    if (i > 0) out += ':';
-    out += kHex[addr[i] >> 4];
-    out += kHex[addr[i] & 0xf];
-  }
-  return out;
+  return lib_util::HexText(addr, ":");
 }
 
 std::pair<std::vector<std::uint8_t>, Error> ParseMAC(const std::string& text) {
@@ -144,8 +132,8 @@ std::pair<std::vector<std::uint8_t>, Error> ParseMAC(const std::string& text) {
   std::vector<std::uint8_t> out;
   bool ok = (text.size() + 1) % 3 == 0;
   for (std::size_t i = 0; ok && i < text.size(); i += 3) {
-    int hi = HexDigit(text[i]);
-    int lo = HexDigit(text[i + 1]);
+    int hi = lib_util::HexDigitValue(text[i]);
+    int lo = lib_util::HexDigitValue(text[i + 1]);
     ok = hi >= 0 && lo >= 0 && (i + 2 == text.size() || text[i + 2] == ':');
     if (ok) out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }

@@ -3,9 +3,9 @@
 // interface's hardware address, both by name.
 //
 // Code reads the list through Current(), so tests put a list of their own in
-// place (FakeInterfaceList, fake_interface_list.h) and never depend on the
-// machine's interfaces. The system list reads the system afresh on each call
-// and keeps nothing.
+// place (the FakeInterfaceList of the controller_testing library) and never
+// depend on the machine's interfaces. The system list reads the system afresh
+// on each call and keeps nothing.
 //
 // Thread-safe: the system list and Current()/SetForTest may be used from any
 // thread; a caller keeps the list it got until it lets it go.

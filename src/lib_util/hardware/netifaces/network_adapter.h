@@ -15,6 +15,8 @@
 namespace netifaces {
 
 // Address method of a stanza, the last word of its "iface" line; 0 means not set.
+// Not the keys of connection::DhcpStaticOrNot, which share the names
+// (connection::STATIC is 0).
 enum AddrSource : int {
   DHCP = 1,      // "dhcp"
   STATIC = 2,    // "static"

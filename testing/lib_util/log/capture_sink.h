@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib_util/log/logger.h"
+#include "lib_util/log/sink.h"
 
 namespace lib_util::log {
 
@@ -17,7 +18,7 @@ struct LogRecord {
   std::string message;
 };
 
-class CaptureSink {
+class CaptureSink : public Sink {
  public:
   CaptureSink();
   ~CaptureSink();
@@ -36,7 +37,7 @@ class CaptureSink {
   bool AnyContains(std::string_view needle) const;
   void Clear();
 
-  void Add(Level level, std::string_view message);  // called by the logger
+  void Add(Level level, std::string_view message) override;  // called by the logger
 
  private:
   mutable std::mutex mu_;
