@@ -11,11 +11,20 @@
 #include <string>
 #include <utility>
 
+#include <bson/bson.h>
+
 #include "adapters/data_save/collection_transfer/connection.h"
 #include "adapters/data_save/collection_transfer/options.h"
 #include "lib_util/error.h"
 
 namespace data_save::transfer {
+
+// Appends the line of one exported document to `out`: its relaxed Extended
+// JSON (ejson.h) and a line end. When a text of the document is not valid
+// UTF-8, logs at warning level which document (its "_id", or its position
+// `number` when it has none) was written with U+FFFD in place of how many bad
+// sequences. An error for a document that cannot be written.
+lib_util::Error AppendExportLine(const bson_t* doc, int64_t number, std::string& out);
 
 class Exporter {
  public:
@@ -28,9 +37,11 @@ class Exporter {
 
   // Writes every document of the collection with all its keys ("_id"
   // included), in the order the server returns them to a find without filter
-  // or sort, and flushes `out`. Answers the number of documents written and no
-  // error; or the count so far and the first read or write error (what was
-  // written before it stays in the file).
+  // or sort, and flushes `out`. A text that is not valid UTF-8 is written with
+  // U+FFFD in its bad sequences and the export goes on (AppendExportLine).
+  // Answers the number of documents written and no error; or the count so far
+  // and the first read or write error (what was written before it stays in
+  // the file), memory exhaustion included.
   std::pair<int64_t, lib_util::Error> Export(std::FILE* out);
   // Releases the connection. Nothing else may be called afterwards.
   void Close() { connection_.reset(); }
