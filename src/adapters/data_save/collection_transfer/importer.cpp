@@ -4,13 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "adapters/data_save/collection_transfer/ejson.h"
+#include "adapters/data_save/collection_transfer/line_reader.h"
+#include "lib_util/log/logger.h"
 
 namespace data_save::transfer {
 namespace {
 
+namespace log = lib_util::log;
 using lib_util::Error;
 
 uint32_t ArrayLength(const bson_t* reply, const char* key) {
@@ -79,6 +83,12 @@ class Batches {
     return err;
   }
 
+  // Counts a line as failed without sending it, and logs why.
+  void Refuse(int64_t line_number, const std::string& why) {
+    ++failed_;
+    log::Errorf("line %d: refused: %s", line_number, why);
+  }
+
   int64_t imported() const { return imported_; }
   int64_t failed() const { return failed_; }
 
@@ -110,23 +120,38 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
   auto coll = connection_->GetCollection(options_.db, options_.collection);
   Batches batches(coll);
   Error err;
-  char* buf = nullptr;
-  size_t cap = 0;
-  int64_t line_no = 0;
-  ssize_t n;
-  while ((n = getline(&buf, &cap, in)) != -1) {
-    ++line_no;
-    std::string_view line(buf, static_cast<size_t>(n));
-    if (IsBlankLine(line)) continue;
-    auto [doc, parse_err] = ParseJsonLine(line);
-    if (parse_err) {
-      err = Error("line " + std::to_string(line_no) + ": " + parse_err.message());
-      break;
+  LineReader reader(in, kMaxImportLineBytes);
+  try {
+    std::string_view line;
+    uint64_t length = 0;
+    for (;;) {
+      auto status = reader.Next(line, length);
+      if (status == LineReader::Status::kEnd) break;
+      if (status == LineReader::Status::kError) {
+        err = ErrnoError("error reading " + options_.file);
+        break;
+      }
+      if (status == LineReader::Status::kTooLong) {
+        batches.Refuse(reader.line_number(),
+                       "the line is longer than " + std::to_string(kMaxImportLineBytes) + " bytes");
+        continue;
+      }
+      if (IsBlankLine(line)) continue;
+      auto [doc, parse_err] = ParseJsonLine(line);
+      if (parse_err) {
+        err = Error("line " + std::to_string(reader.line_number()) + ": " + parse_err.message());
+        break;
+      }
+      if (doc.view()->len > kMaxDocumentBytes) {
+        batches.Refuse(reader.line_number(), "the document is larger than " +
+                                                 std::to_string(kMaxDocumentBytes) + " bytes");
+        continue;
+      }
+      if ((err = batches.Add(doc.view()))) break;
     }
-    if ((err = batches.Add(doc.view()))) break;
+  } catch (const std::bad_alloc&) {
+    err = Error("line " + std::to_string(reader.line_number()) + ": out of memory");
   }
-  if (!err && std::ferror(in)) err = ErrnoError("error reading " + options_.file);
-  std::free(buf);
   std::fclose(in);
   // What was read before a bad line is still sent.
   Error send_err = batches.Send();
