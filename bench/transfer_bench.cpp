@@ -4,14 +4,15 @@
 //
 //   transfer_bench gen N BSON_FILE                 N measurement documents, as stored, to a file
 //   transfer_bench raw-import URI DB COLL BSON_FILE  inserts the file's documents as they are
-//   transfer_bench raw-export URI DB COLL          drains a find cursor, converting nothing
-//   transfer_bench export URI DB COLL FILE         the export facility, collection to file
+//   transfer_bench raw-export URI DB COLL BATCH    drains a find cursor, converting nothing
+//   transfer_bench export URI DB COLL FILE BATCH   the export facility, collection to file
 //   transfer_bench import URI DB COLL FILE         the import facility, file to collection
 //
 // Each prints "<documents> <seconds>" on standard output (import: "<inserted>
 // <failed> <seconds>") and exits 0, or prints the error and exits 1.
 // raw-import sends the batches the import facility sends: unordered, at most
-// 1000 documents or 8 MiB.
+// 1000 documents or 8 MiB. BATCH is the number of documents per reply asked of
+// the server (0: the server's default).
 #include <bson/bson.h>
 #include <mongoc/mongoc.h>
 
@@ -188,14 +189,15 @@ int RawImport(const char* uri, const char* db, const char* coll_name, const char
   return 0;
 }
 
-int RawExport(const char* uri, const char* db, const char* coll_name) {
+int RawExport(const char* uri, const char* db, const char* coll_name, int32_t batch) {
   auto pool = Pool(uri);
   auto entry = pool->Acquire();
   auto coll = entry.GetCollection(db, coll_name);
-  data_save::mongo::BsonDoc all;
+  data_save::mongo::BsonDoc all, opts;
+  if (batch > 0) opts.Int32("batchSize", batch);
   auto t0 = Clock::now();
   data_save::mongo::Cursor cursor(
-      mongoc_collection_find_with_opts(coll.get(), all.view(), nullptr, nullptr));
+      mongoc_collection_find_with_opts(coll.get(), all.view(), opts.view(), nullptr));
   int64_t count = 0;
   while (cursor.Next()) ++count;
   if (auto err = cursor.Err()) return Fail(err.message());
@@ -203,9 +205,9 @@ int RawExport(const char* uri, const char* db, const char* coll_name) {
   return 0;
 }
 
-int Export(const char* uri, const char* db, const char* coll, const char* path) {
+int Export(const char* uri, const char* db, const char* coll, const char* path, int32_t batch) {
   auto t0 = Clock::now();
-  auto [exporter, setup] = data_save::transfer::Exporter::Create({coll, db, path}, uri);
+  auto [exporter, setup] = data_save::transfer::Exporter::Create({coll, db, path, batch}, uri);
   if (setup) return Fail(setup.message + ": " + setup.err.message());
   std::FILE* out = std::fopen(path, "w");
   if (!out) return Fail(std::string("cannot write ") + path);
@@ -233,11 +235,16 @@ int main(int argc, char** argv) {
   data_save::mongo::InitDriver();
   if (a.size() == 3 && a[0] == "gen") return Generate(std::atoll(argv[2]), argv[3]);
   if (a.size() == 5 && a[0] == "raw-import") return RawImport(argv[2], argv[3], argv[4], argv[5]);
-  if (a.size() == 4 && a[0] == "raw-export") return RawExport(argv[2], argv[3], argv[4]);
-  if (a.size() == 5 && a[0] == "export") return Export(argv[2], argv[3], argv[4], argv[5]);
+  if (a.size() == 5 && a[0] == "raw-export") {
+    return RawExport(argv[2], argv[3], argv[4], std::atoi(argv[5]));
+  }
+  if (a.size() == 6 && a[0] == "export") {
+    return Export(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]));
+  }
   if (a.size() == 5 && a[0] == "import") return Import(argv[2], argv[3], argv[4], argv[5]);
   std::fprintf(stderr,
                "usage: transfer_bench gen N BSON_FILE | raw-import URI DB COLL BSON_FILE |\n"
-               "       raw-export URI DB COLL | export URI DB COLL FILE | import URI DB COLL FILE\n");
+               "       raw-export URI DB COLL BATCH | export URI DB COLL FILE BATCH |\n"
+               "       import URI DB COLL FILE\n");
   return 2;
 }

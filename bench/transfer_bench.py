@@ -47,12 +47,18 @@ def build_launcher(tmp):
     return exe
 
 
-def server_cpu_seconds(port):
-    """CPU seconds used so far by the process listening on the port, if visible."""
+def server_cpu_seconds(host, port):
+    """CPU seconds used so far by the process listening on host:port, if visible."""
     try:
         out = subprocess.run(["ss", "-Hltnp", "sport = :%d" % port], capture_output=True,
                              text=True, timeout=5).stdout
-        m = re.search(r"pid=(\d+)", out)
+        m = None
+        for line in out.splitlines():
+            local = line.split()[3] if len(line.split()) > 3 else ""
+            addr = local.rsplit(":", 1)[0].strip("[]").replace("::ffff:", "")
+            if addr in (host, "*", "0.0.0.0", "::"):
+                m = re.search(r"pid=(\d+)", line)
+                break
         if not m:
             return None
         with open("/proc/%s/stat" % m.group(1)) as f:
@@ -62,17 +68,17 @@ def server_cpu_seconds(port):
         return None
 
 
-def run_step(launcher, argv, tmp, port):
+def run_step(launcher, argv, tmp, server):
     """Runs argv; answers its first output number, wall s, CPU s, peak MB, server CPU s."""
     report = os.path.join(tmp, "rusage")
     out_path = os.path.join(tmp, "stdout")
-    s0 = server_cpu_seconds(port)
+    s0 = server_cpu_seconds(*server)
     with open(out_path, "wb") as out:
         t0 = time.perf_counter()
         subprocess.run([launcher, report] + argv, stdin=subprocess.DEVNULL, stdout=out,
                        check=True)
         wall = time.perf_counter() - t0
-    s1 = server_cpu_seconds(port)
+    s1 = server_cpu_seconds(*server)
     with open(report) as f:
         code, user, system, peak_kib = f.read().split()
     with open(out_path) as f:
@@ -101,26 +107,31 @@ def lines_of(path):
 
 
 def run_size(n, args, client, launcher, tmp, prefix, made):
-    bench, uri, port = args.bench, args.uri, args.port
+    bench, uri, server = args.bench, args.uri, args.server
     bson_file = os.path.join(tmp, "docs.bson")
     ours = os.path.join(tmp, "export.json")
     theirs = os.path.join(tmp, "python.json")
     results = {}
 
     def step(name, argv, counted):
-        r = run_step(launcher, argv, tmp, port)
+        r = run_step(launcher, argv, tmp, server)
         results[name] = r
         print_row(n, name, r, counted(r))
 
-    run_step(launcher, [bench, "gen", str(n), bson_file], tmp, port)
+    run_step(launcher, [bench, "gen", str(n), bson_file], tmp, server)
+    batch = args.batch
+    if batch < 0:  # as many documents as MongoDB sends in one reply at most
+        batch = max(1, (16 << 20) * n // os.path.getsize(bson_file))
+    batch = str(batch)
     src = "%s_%d_src" % (prefix, n)
     made.append(src)
     client.drop_database(src)
     step("seed", [bench, "raw-import", uri, src, COLL, bson_file],
          lambda r: client[src][COLL].estimated_document_count())
-    step("raw export", [bench, "raw-export", uri, src, COLL], lambda r: r["docs"])
-    step("export", [bench, "export", uri, src, COLL, ours], lambda r: lines_of(ours))
-    step("python export", [PYTHON, SCRIPT, "export", uri, src, COLL, theirs],
+    run_step(launcher, [bench, "raw-export", uri, src, COLL, batch], tmp, server)  # warm-up
+    step("raw export", [bench, "raw-export", uri, src, COLL, batch], lambda r: r["docs"])
+    step("export", [bench, "export", uri, src, COLL, ours, batch], lambda r: lines_of(ours))
+    step("python export", [PYTHON, SCRIPT, "export", uri, src, COLL, theirs, batch],
          lambda r: lines_of(theirs))
     os.remove(theirs)
     client.drop_database(src)
@@ -148,11 +159,16 @@ def main():
     ap.add_argument("--sizes", default="100000,1000000")
     ap.add_argument("--uri", default="mongodb://127.0.0.1:27017")
     ap.add_argument("--tmp", default=None, help="directory for the files (default: the system's)")
+    ap.add_argument("--batch", type=int, default=-1,
+                    help="documents per find reply asked by the three exports; default: as many"
+                    " as fit in 16 MiB, MongoDB's largest reply (the test stand-in otherwise"
+                    " answers a whole collection in one reply); 0: the server's default")
     args = ap.parse_args()
     args.bench = os.path.abspath(args.bench)
     if not os.access(args.bench, os.X_OK):
         sys.exit("transfer_bench not found at %s (build it: see bench/README.md)" % args.bench)
-    args.port = urlparse(args.uri).port or 27017
+    parsed = urlparse(args.uri)
+    args.server = (parsed.hostname or "127.0.0.1", parsed.port or 27017)
     sizes = [int(s) for s in args.sizes.split(",") if s]
 
     client = MongoClient(args.uri, serverSelectionTimeoutMS=5000)
@@ -165,7 +181,7 @@ def main():
     try:
         with tempfile.TemporaryDirectory(prefix="transfer_bench", dir=args.tmp) as tmp:
             launcher = build_launcher(tmp)
-            floor = run_step(launcher, ["/bin/sh", "-c", "echo 0"], tmp, args.port)["peak"]
+            floor = run_step(launcher, ["/bin/sh", "-c", "echo 0"], tmp, args.server)["peak"]
             print("peak memory floor of a program started this way: %.1f MB" % floor)
             print(HEADER, flush=True)
             for n in sizes:

@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """A collection export and import written as a plain pymongo script.
 
-Usage: transfer_python.py export URI DB COLL FILE
+Usage: transfer_python.py export URI DB COLL FILE BATCH
        transfer_python.py import URI DB COLL FILE
 
 export writes every document of the collection, one relaxed Extended JSON
 document per line (bson.json_util); import reads such a file and inserts its
 documents in unordered batches of 1000. This is what one would write without
 the export/import facility; the benchmark runs it on the same data for
-comparison. Prints "<documents> <seconds>" on standard output.
+comparison. BATCH is the number of documents per reply asked of the server
+(0: the server's default). Prints "<documents> <seconds>" on standard output.
 """
 import sys
 import time
@@ -19,10 +20,10 @@ from pymongo import MongoClient
 BATCH = 1000
 
 
-def export(coll, path):
+def export(coll, path, batch):
     n = 0
     with open(path, "w", encoding="utf-8") as out:
-        for doc in coll.find({}):
+        for doc in coll.find({}, batch_size=batch):
             out.write(json_util.dumps(doc, json_options=json_util.RELAXED_JSON_OPTIONS))
             out.write("\n")
             n += 1
@@ -46,12 +47,16 @@ def import_(coll, path):
 
 
 def main():
-    if len(sys.argv) != 6 or sys.argv[1] not in ("export", "import"):
+    step = sys.argv[1] if len(sys.argv) > 1 else ""
+    if (step, len(sys.argv)) not in (("export", 7), ("import", 6)):
         sys.exit(__doc__)
-    step, uri, db, coll, path = sys.argv[1:]
+    uri, db, coll, path = sys.argv[2:6]
     client = MongoClient(uri, serverSelectionTimeoutMS=5000)
     t0 = time.perf_counter()
-    n = (export if step == "export" else import_)(client[db][coll], path)
+    if step == "export":
+        n = export(client[db][coll], path, int(sys.argv[6]))
+    else:
+        n = import_(client[db][coll], path)
     print("%d %.3f" % (n, time.perf_counter() - t0))
 
 

@@ -53,8 +53,10 @@ std::pair<int64_t, Error> Exporter::Export(std::FILE* out) {
   int64_t count = 0;
   try {
     auto coll = connection_->GetCollection(options_.db, options_.collection);
-    mongo::BsonDoc all;
-    mongo::Cursor cursor(mongoc_collection_find_with_opts(coll.get(), all.view(), nullptr, nullptr));
+    mongo::BsonDoc all, opts;
+    if (options_.batch_size > 0) opts.Int32("batchSize", options_.batch_size);
+    mongo::Cursor cursor(
+        mongoc_collection_find_with_opts(coll.get(), all.view(), opts.view(), nullptr));
     std::string line;
     while (const bson_t* doc = cursor.Next()) {
       line.clear();

@@ -1,9 +1,10 @@
 // Importer: inserts the documents of a file, one JSON document per line
 // (relaxed or canonical Extended JSON, ejson.h), into one collection. The file
 // is read as it goes: documents are sent in unordered batches of at most 1000
-// documents or 8 MiB, and a line is read whole only up to kMaxImportLineBytes,
-// so a file of any size and content needs the memory of one batch and one
-// line.
+// documents or 8 MiB, each from a thread of its own while the next batch is
+// read (one batch in flight at most), and a line is read whole only up to
+// kMaxImportLineBytes, so a file of any size and content needs the memory of
+// two batches and one line.
 //
 // Insert mode only: the collection is neither dropped nor emptied, and no
 // stored document is replaced. A document the server refuses (a duplicate
