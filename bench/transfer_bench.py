@@ -38,6 +38,7 @@ ROOT = os.path.dirname(HERE)
 PYTHON = "/usr/bin/python3"
 SCRIPT = os.path.join(HERE, "transfer_python.py")
 COLL = "output_data_unit"
+STEPS = ("raw export", "export", "python export", "raw import", "import", "python import")
 
 
 def build_launcher(tmp):
@@ -114,6 +115,8 @@ def run_size(n, args, client, launcher, tmp, prefix, made):
     results = {}
 
     def step(name, argv, counted):
+        if name != "seed" and name not in args.steps:
+            return
         r = run_step(launcher, argv, tmp, server)
         results[name] = r
         print_row(n, name, r, counted(r))
@@ -128,16 +131,22 @@ def run_size(n, args, client, launcher, tmp, prefix, made):
     client.drop_database(src)
     step("seed", [bench, "raw-import", uri, src, COLL, bson_file],
          lambda r: client[src][COLL].estimated_document_count())
-    run_step(launcher, [bench, "raw-export", uri, src, COLL, batch], tmp, server)  # warm-up
+    if "raw export" in args.steps:  # warm-up
+        run_step(launcher, [bench, "raw-export", uri, src, COLL, batch], tmp, server)
     step("raw export", [bench, "raw-export", uri, src, COLL, batch], lambda r: r["docs"])
+    # The import steps read the file of the export.
+    args.steps.add("export")
     step("export", [bench, "export", uri, src, COLL, ours, batch], lambda r: lines_of(ours))
     step("python export", [PYTHON, SCRIPT, "export", uri, src, COLL, theirs, batch],
          lambda r: lines_of(theirs))
-    os.remove(theirs)
+    if os.path.exists(theirs):
+        os.remove(theirs)
     client.drop_database(src)
     for name, argv in (("raw import", [bench, "raw-import", uri, "%s", COLL, bson_file]),
                        ("import", [bench, "import", uri, "%s", COLL, ours]),
                        ("python import", [PYTHON, SCRIPT, "import", uri, "%s", COLL, ours])):
+        if name not in args.steps:
+            continue
         dst = "%s_%d_%s" % (prefix, n, name.replace(" ", "_"))
         made.append(dst)
         client.drop_database(dst)
@@ -163,7 +172,12 @@ def main():
                     help="documents per find reply asked by the three exports; default: as many"
                     " as fit in 16 MiB, MongoDB's largest reply (the test stand-in otherwise"
                     " answers a whole collection in one reply); 0: the server's default")
+    ap.add_argument("--steps", default=",".join(STEPS),
+                    help="the steps to run, of: %s (export always runs)" % ", ".join(STEPS))
     args = ap.parse_args()
+    args.steps = set(x.strip() for x in args.steps.split(",") if x.strip())
+    if not args.steps <= set(STEPS):
+        sys.exit("unknown steps: %s" % ", ".join(sorted(args.steps - set(STEPS))))
     args.bench = os.path.abspath(args.bench)
     if not os.access(args.bench, os.X_OK):
         sys.exit("transfer_bench not found at %s (build it: see bench/README.md)" % args.bench)
@@ -196,13 +210,16 @@ def main():
     print()
     print("goals at %d documents:" % big)
     for way in ("export", "import"):
-        raw, py = rate["raw " + way], rate["python " + way]
-        goal("%s >= 0.7x the raw rate: %.0f vs %.0f docs/s (%.2fx)" % (
-            way, rate[way], raw, rate[way] / raw), rate[way] >= 0.7 * raw)
-        goal("%s >= 5x the Python script: %.0f vs %.0f docs/s (%.1fx)" % (
-            way, rate[way], py, rate[way] / py), rate[way] >= 5 * py)
-    if big != small:
-        for way in ("export", "import"):
+        if way not in rate:
+            continue
+        raw, py = rate.get("raw " + way), rate.get("python " + way)
+        if raw:
+            goal("%s >= 0.7x the raw rate: %.0f vs %.0f docs/s (%.2fx)" % (
+                way, rate[way], raw, rate[way] / raw), rate[way] >= 0.7 * raw)
+        if py:
+            goal("%s >= 5x the Python script: %.0f vs %.0f docs/s (%.1fx)" % (
+                way, rate[way], py, rate[way] / py), rate[way] >= 5 * py)
+        if big != small and way in by_size[small]:
             grow = r[way]["peak"] - by_size[small][way]["peak"]
             goal("%s peak memory at %d within 16 MB of %d: %.1f vs %.1f MB (+%.1f)" % (
                 way, big, small, r[way]["peak"], by_size[small][way]["peak"], grow), grow <= 16)

@@ -1,6 +1,9 @@
 // Exporter: writes one collection to a file as relaxed Extended JSON, one
-// document per line (ejson.h), streaming: each document is written as it is
-// read, so a collection of any size needs the memory of one document.
+// document per line (ejson.h), streaming: the documents are read from the
+// server on a thread of its own and written in batches of at most 1000
+// documents or 4 MiB as they come (two batches wait at most), so a
+// collection of any size needs the memory of a few batches and of the
+// server's reply.
 //
 // An Exporter belongs to the one thread that created it.
 #pragma once
