@@ -90,8 +90,8 @@ class Prefetcher {
       }
       err = cursor.Err();
       if (!batch.empty() && !Push(std::move(batch))) return;
-    } catch (const std::bad_alloc&) {
-      err = Error("out of memory reading the collection");
+    } catch (const std::exception& e) {  // memory
+      err = Error(std::string("reading the collection: ") + e.what());
     }
     std::lock_guard lock(mu_);
     err_ = err;
