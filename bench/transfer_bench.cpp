@@ -3,6 +3,7 @@
 // memory on a process of its own.
 //
 //   transfer_bench gen N BSON_FILE                 N measurement documents, as stored, to a file
+//   transfer_bench tojson BSON_FILE FILE           the lines an export of them writes, no server
 //   transfer_bench raw-import URI DB COLL BSON_FILE  inserts the file's documents as they are
 //   transfer_bench raw-export URI DB COLL BATCH    drains a find cursor, converting nothing
 //   transfer_bench export URI DB COLL FILE BATCH   the export facility, collection to file
@@ -141,6 +142,31 @@ int Generate(int64_t n, const char* path) {
   return 0;
 }
 
+// Writes the lines of an export of the documents of a BSON file, without a
+// server (an import's input when the server cannot answer a find that large).
+int ToJson(const char* bson_path, const char* path) {
+  bson_error_t berr;
+  bson_reader_t* reader = bson_reader_new_from_file(bson_path, &berr);
+  if (!reader) return Fail(berr.message);
+  std::FILE* out = std::fopen(path, "w");
+  if (!out) return Fail(std::string("cannot write ") + path);
+  auto t0 = Clock::now();
+  int64_t count = 0;
+  bool eof = false;
+  std::string line;
+  while (const bson_t* doc = bson_reader_read(reader, &eof)) {
+    line.clear();
+    if (auto err = data_save::transfer::AppendExportLine(doc, ++count, line)) {
+      return Fail(err.message());
+    }
+    std::fwrite(line.data(), 1, line.size(), out);
+  }
+  bson_reader_destroy(reader);
+  if (std::fclose(out) != 0) return Fail(std::string("cannot write ") + path);
+  std::printf("%" PRId64 " %.3f\n", count, SecondsSince(t0));
+  return 0;
+}
+
 // A client of its own, with the facility's server budget.
 std::shared_ptr<data_save::mongo::ClientPool> Pool(const char* uri) {
   auto [pool, err] = data_save::mongo::ClientPool::Create(uri, std::chrono::milliseconds(5000));
@@ -234,6 +260,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   data_save::mongo::InitDriver();
   if (a.size() == 3 && a[0] == "gen") return Generate(std::atoll(argv[2]), argv[3]);
+  if (a.size() == 3 && a[0] == "tojson") return ToJson(argv[2], argv[3]);
   if (a.size() == 5 && a[0] == "raw-import") return RawImport(argv[2], argv[3], argv[4], argv[5]);
   if (a.size() == 5 && a[0] == "raw-export") {
     return RawExport(argv[2], argv[3], argv[4], std::atoi(argv[5]));
@@ -243,7 +270,8 @@ int main(int argc, char** argv) {
   }
   if (a.size() == 5 && a[0] == "import") return Import(argv[2], argv[3], argv[4], argv[5]);
   std::fprintf(stderr,
-               "usage: transfer_bench gen N BSON_FILE | raw-import URI DB COLL BSON_FILE |\n"
+               "usage: transfer_bench gen N BSON_FILE | tojson BSON_FILE FILE |\n"
+               "       raw-import URI DB COLL BSON_FILE |\n"
                "       raw-export URI DB COLL BATCH | export URI DB COLL FILE BATCH |\n"
                "       import URI DB COLL FILE\n");
   return 2;
