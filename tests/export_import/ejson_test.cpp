@@ -113,11 +113,61 @@ TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
   }
 }
 
-TEST(RelaxedJsonWriter, RefusesTextThatIsNotUtf8) {
+TEST(RelaxedJsonWriter, WritesUFFFDInPlaceOfEachIllFormedSequence) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string json;  // the JSON string's content
+    size_t replaced;
+  };
+  const Case cases[] = {
+      {"latin-1 name", "caf\xe9 ok", "caf" + r + " ok", 1},
+      {"lone byte", "\xff", r, 1},
+      {"stray continuation", "a\x80\x80" "b", "a" + r + r + "b", 2},
+      {"truncated three-byte sequence", "\xe2\x82" "A", r + "A", 1},
+      {"truncated at the end", "a\xf0\x9f\x98", "a" + r, 1},
+      {"overlong", "\xc0\xaf", r + r, 2},
+      {"surrogate", "\xed\xa0\x80", r + r + r, 3},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", r + r + r + r, 4},
+      {"escapes around a bad byte", "\"\xff\n", "\\\"" + r + "\\n", 1},
+      {"valid four-byte sequence", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", 0},
+      {"valid bounds", "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf",
+       "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf", 0},
+  };
+  for (const auto& c : cases) {
+    BsonDoc doc;
+    bson_append_utf8(doc.get(), "v", -1, c.text.data(), static_cast<int>(c.text.size()));
+    std::string out;
+    size_t replaced = 99;
+    EXPECT_FALSE(AppendRelaxedJson(doc.view(), out, &replaced)) << c.name;
+    EXPECT_EQ(out, "{\"v\":\"" + c.json + "\"}") << c.name;
+    EXPECT_EQ(replaced, c.replaced) << c.name;
+  }
+}
+
+TEST(RelaxedJsonWriter, ReplacesInKeysNestedValuesAndOtherTexts) {
   BsonDoc doc;
-  bson_append_utf8(doc.get(), "v", -1, "\xff", 1);
+  bson_t* b = doc.get();
+  bson_append_int32(b, "k\xff", -1, 1);
+  bson_t child;
+  bson_append_array_begin(b, "a", -1, &child);
+  bson_append_utf8(&child, "0", -1, "\xfe", -1);
+  bson_append_array_end(b, &child);
+  bson_append_regex(b, "re", -1, "^\xe9", "i");
+  bson_append_code(b, "c", -1, "\xe9");
   std::string out;
-  EXPECT_TRUE(AppendRelaxedJson(doc.view(), out));
+  size_t replaced = 0;
+
+  EXPECT_FALSE(AppendRelaxedJson(doc.view(), out, &replaced));
+
+  EXPECT_EQ(out,
+            "{\"k\xEF\xBF\xBD\":1,\"a\":[\"\xEF\xBF\xBD\"],"
+            "\"re\":{\"$regularExpression\":{\"pattern\":\"^\xEF\xBF\xBD\",\"options\":\"i\"}},"
+            "\"c\":{\"$code\":\"\xEF\xBF\xBD\"}}");
+  EXPECT_EQ(replaced, 4u);
+  auto [back, err] = ParseJsonLine(out);
+  EXPECT_FALSE(err) << "the written line reads back: " << err.message();
 }
 
 TEST(JsonLineReader, ReadsRelaxedAndCanonicalLines) {

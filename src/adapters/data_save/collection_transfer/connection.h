@@ -2,7 +2,8 @@
 // share: one client of the MongoDB server of the local host on the default
 // port, whatever host the persistence context was opened on.
 //
-// A Connection belongs to the one thread that made it.
+// A Connection belongs to the one thread that made it (the exporter and the
+// importer lend its client to one thread of their own at a time).
 #pragma once
 
 #include <chrono>

@@ -25,9 +25,17 @@
 namespace data_save::transfer {
 
 // Appends the relaxed Extended JSON of `doc` to `out`, without a line end.
-// An error (and `out` partly written) for a text that is not UTF-8 or a
-// document that does not read.
-lib_util::Error AppendRelaxedJson(const bson_t* doc, std::string& out);
+// A text (value or key) that is not valid UTF-8 is written with U+FFFD in
+// place of each ill-formed sequence (each maximal subpart, as Unicode
+// recommends), and the number of such replacements is stored in `*replaced`
+// when given. An error (and `out` partly written) for a document that does not
+// read or a value of a type Extended JSON does not know.
+lib_util::Error AppendRelaxedJson(const bson_t* doc, std::string& out,
+                                  size_t* replaced = nullptr);
+
+// Appends the relaxed Extended JSON of the value `it` stands on to `out`, as
+// AppendRelaxedJson writes it inside a document.
+lib_util::Error AppendRelaxedJsonValue(const bson_iter_t* it, std::string& out);
 
 // True when the line holds only blanks (space, tab, CR, LF): a line to skip.
 bool IsBlankLine(std::string_view line);

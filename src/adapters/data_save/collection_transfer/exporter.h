@@ -1,6 +1,9 @@
 // Exporter: writes one collection to a file as relaxed Extended JSON, one
-// document per line (ejson.h), streaming: each document is written as it is
-// read, so a collection of any size needs the memory of one document.
+// document per line (ejson.h), streaming: the documents are read from the
+// server on a thread of its own and written in batches of at most 1000
+// documents or 4 MiB as they come (two batches wait at most), so a
+// collection of any size needs the memory of a few batches and of the
+// server's reply.
 //
 // An Exporter belongs to the one thread that created it.
 #pragma once
@@ -11,11 +14,20 @@
 #include <string>
 #include <utility>
 
+#include <bson/bson.h>
+
 #include "adapters/data_save/collection_transfer/connection.h"
 #include "adapters/data_save/collection_transfer/options.h"
 #include "lib_util/error.h"
 
 namespace data_save::transfer {
+
+// Appends the line of one exported document to `out`: its relaxed Extended
+// JSON (ejson.h) and a line end. When a text of the document is not valid
+// UTF-8, logs at warning level which document (its "_id", or its position
+// `number` when it has none) was written with U+FFFD in place of how many bad
+// sequences. An error for a document that cannot be written.
+lib_util::Error AppendExportLine(const bson_t* doc, int64_t number, std::string& out);
 
 class Exporter {
  public:
@@ -28,9 +40,11 @@ class Exporter {
 
   // Writes every document of the collection with all its keys ("_id"
   // included), in the order the server returns them to a find without filter
-  // or sort, and flushes `out`. Answers the number of documents written and no
-  // error; or the count so far and the first read or write error (what was
-  // written before it stays in the file).
+  // or sort, and flushes `out`. A text that is not valid UTF-8 is written with
+  // U+FFFD in its bad sequences and the export goes on (AppendExportLine).
+  // Answers the number of documents written and no error; or the count so far
+  // and the first read or write error (what was written before it stays in
+  // the file), memory exhaustion included.
   std::pair<int64_t, lib_util::Error> Export(std::FILE* out);
   // Releases the connection. Nothing else may be called afterwards.
   void Close() { connection_.reset(); }

@@ -3,14 +3,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <future>
 #include <string_view>
+#include <vector>
 
 #include "adapters/data_save/collection_transfer/ejson.h"
+#include "adapters/data_save/collection_transfer/line_reader.h"
+#include "lib_util/log/logger.h"
 
 namespace data_save::transfer {
 namespace {
 
+namespace log = lib_util::log;
 using lib_util::Error;
 
 uint32_t ArrayLength(const bson_t* reply, const char* key) {
@@ -24,71 +31,121 @@ uint32_t ArrayLength(const bson_t* reply, const char* key) {
   return n;
 }
 
-// One unordered insert batch at a time, with the running counts.
+// What the server made of one batch.
+struct BatchResult {
+  int64_t inserted = 0;
+  int64_t failed = 0;
+  Error err;
+};
+
+// Sends one unordered insert batch. The documents the server refused one by
+// one count as failed; any other failure is answered.
+BatchResult Execute(const mongo::Collection& coll, const std::vector<mongo::BsonDoc>& docs) {
+  mongo::BsonDoc ordered, insert_opts;
+  ordered.Bool("ordered", false);
+  // The server judges the documents; the client does not refuse keys of its own.
+  insert_opts.Bool("validate", false);
+  BatchResult r;
+  mongoc_bulk_operation_t* bulk =
+      mongoc_collection_create_bulk_operation_with_opts(coll.get(), ordered.view());
+  int64_t sent = 0;
+  bson_error_t berr;
+  for (const auto& doc : docs) {
+    if (mongoc_bulk_operation_insert_with_opts(bulk, doc.view(), insert_opts.view(), &berr)) {
+      ++sent;
+    } else {
+      ++r.failed;  // refused before sending: it is not part of the batch
+    }
+  }
+  if (sent == 0) {
+    mongoc_bulk_operation_destroy(bulk);
+    return r;
+  }
+  mongo::BsonDoc reply;
+  bool ok = mongoc_bulk_operation_execute(bulk, reply.get(), &berr) != 0;
+  mongoc_bulk_operation_destroy(bulk);
+  // Counted from the write errors: some servers answer every document sent
+  // as inserted, refused ones included.
+  int64_t refused = std::min<int64_t>(ArrayLength(reply.view(), "writeErrors"), sent);
+  r.inserted = sent - refused;
+  r.failed += refused;
+  if (ok) return r;
+  Error err = mongo::ToError(berr);
+  if (refused > 0 && ArrayLength(reply.view(), "writeConcernErrors") == 0 &&
+      !mongo::IsUnreachable(err)) {
+    return r;
+  }
+  r.err = err;
+  return r;
+}
+
+// The documents read, in batches, with the running counts. A full batch goes
+// to the server on a thread of its own while the next one is read; at most
+// one batch is in flight.
 class Batches {
  public:
-  explicit Batches(const mongo::Collection& coll) : coll_(coll) {
-    ordered_.Bool("ordered", false);
-    // The server judges the documents; the client does not refuse keys of its own.
-    insert_opts_.Bool("validate", false);
-  }
+  explicit Batches(const mongo::Collection& coll) : coll_(coll) {}
   ~Batches() {
-    if (bulk_) mongoc_bulk_operation_destroy(bulk_);
+    if (inflight_.valid()) inflight_.wait();
   }
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
 
-  // Adds a document, sending the batch when full; an error ends the import.
-  Error Add(const bson_t* doc) {
-    if (!bulk_) bulk_ = mongoc_collection_create_bulk_operation_with_opts(coll_.get(), ordered_.view());
-    bson_error_t berr;
-    if (!mongoc_bulk_operation_insert_with_opts(bulk_, doc, insert_opts_.view(), &berr)) {
-      ++failed_;  // refused before sending: it is not part of the batch
-      return {};
+  // Adds a document, sending the batch when full; an error (of the batch
+  // sent before) ends the import.
+  Error Add(mongo::BsonDoc doc) {
+    bytes_ += doc.view()->len;
+    pending_.push_back(std::move(doc));
+    if (pending_.size() >= static_cast<size_t>(kImportBatchDocuments) ||
+        bytes_ >= kImportBatchBytes) {
+      return Send();
     }
-    ++in_batch_;
-    bytes_ += doc->len;
-    if (in_batch_ >= kImportBatchDocuments || bytes_ >= kImportBatchBytes) return Send();
     return {};
   }
 
-  // Sends the documents added since the last send. The documents the server
-  // refused one by one count as failed; any other failure is answered.
+  // Sends the documents added since the last send, once the batch in flight
+  // is done; answers that batch's error (and then sends nothing).
   Error Send() {
-    if (in_batch_ == 0) return {};
-    mongo::BsonDoc reply;
-    bson_error_t berr;
-    bool ok = mongoc_bulk_operation_execute(bulk_, reply.get(), &berr) != 0;
-    int64_t sent = in_batch_;
-    mongoc_bulk_operation_destroy(bulk_);
-    bulk_ = nullptr;
-    in_batch_ = 0;
+    if (auto err = Wait()) return err;
+    if (pending_.empty()) return {};
+    inflight_ = std::async(std::launch::async, [&coll = coll_, docs = std::move(pending_)] {
+      return Execute(coll, docs);
+    });
+    pending_.clear();
     bytes_ = 0;
-    // Counted from the write errors: some servers answer every document sent
-    // as inserted, refused ones included.
-    int64_t refused = ArrayLength(reply.view(), "writeErrors");
-    if (refused > sent) refused = sent;
-    imported_ += sent - refused;
-    failed_ += refused;
-    if (ok) return {};
-    Error err = mongo::ToError(berr);
-    if (refused > 0 && ArrayLength(reply.view(), "writeConcernErrors") == 0 &&
-        !mongo::IsUnreachable(err)) {
-      return {};
-    }
-    return err;
+    return {};
+  }
+
+  // Sends what is left and waits for it; answers the first error.
+  Error Finish() {
+    Error err = Send();
+    Error last = Wait();
+    return err ? err : last;
+  }
+
+  // Counts a line as failed without sending it, and logs why.
+  void Refuse(int64_t line_number, const std::string& why) {
+    ++failed_;
+    log::Errorf("line %d: refused: %s", line_number, why);
   }
 
   int64_t imported() const { return imported_; }
   int64_t failed() const { return failed_; }
 
  private:
+  // Waits for the batch in flight, if any, and counts it.
+  Error Wait() {
+    if (!inflight_.valid()) return {};
+    BatchResult r = inflight_.get();
+    imported_ += r.inserted;
+    failed_ += r.failed;
+    return r.err;
+  }
+
   const mongo::Collection& coll_;
-  mongo::BsonDoc ordered_;
-  mongo::BsonDoc insert_opts_;
-  mongoc_bulk_operation_t* bulk_ = nullptr;
-  int64_t in_batch_ = 0;
+  std::vector<mongo::BsonDoc> pending_;
   size_t bytes_ = 0;
+  std::future<BatchResult> inflight_;
   int64_t imported_ = 0;
   int64_t failed_ = 0;
 };
@@ -110,27 +167,42 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
   auto coll = connection_->GetCollection(options_.db, options_.collection);
   Batches batches(coll);
   Error err;
-  char* buf = nullptr;
-  size_t cap = 0;
-  int64_t line_no = 0;
-  ssize_t n;
-  while ((n = getline(&buf, &cap, in)) != -1) {
-    ++line_no;
-    std::string_view line(buf, static_cast<size_t>(n));
-    if (IsBlankLine(line)) continue;
-    auto [doc, parse_err] = ParseJsonLine(line);
-    if (parse_err) {
-      err = Error("line " + std::to_string(line_no) + ": " + parse_err.message());
-      break;
+  LineReader reader(in, kMaxImportLineBytes);
+  try {
+    std::string_view line;
+    uint64_t length = 0;
+    for (;;) {
+      auto status = reader.Next(line, length);
+      if (status == LineReader::Status::kEnd) break;
+      if (status == LineReader::Status::kError) {
+        err = ErrnoError("error reading " + options_.file);
+        break;
+      }
+      if (status == LineReader::Status::kTooLong) {
+        batches.Refuse(reader.line_number(),
+                       "the line is longer than " + std::to_string(kMaxImportLineBytes) + " bytes");
+        continue;
+      }
+      if (IsBlankLine(line)) continue;
+      auto [doc, parse_err] = ParseJsonLine(line);
+      if (parse_err) {
+        err = Error("line " + std::to_string(reader.line_number()) + ": " + parse_err.message());
+        break;
+      }
+      if (doc.view()->len > kMaxDocumentBytes) {
+        batches.Refuse(reader.line_number(), "the document is larger than " +
+                                                 std::to_string(kMaxDocumentBytes) + " bytes");
+        continue;
+      }
+      if ((err = batches.Add(std::move(doc)))) break;
     }
-    if ((err = batches.Add(doc.view()))) break;
+    // What was read before a bad line is still sent.
+    Error send_err = batches.Finish();
+    if (!err) err = send_err;
+  } catch (const std::exception& e) {  // memory or a thread refused
+    err = Error("line " + std::to_string(reader.line_number()) + ": " + e.what());
   }
-  if (!err && std::ferror(in)) err = ErrnoError("error reading " + options_.file);
-  std::free(buf);
   std::fclose(in);
-  // What was read before a bad line is still sent.
-  Error send_err = batches.Send();
-  if (!err) err = send_err;
   return {batches.imported(), batches.failed(), err};
 }
 

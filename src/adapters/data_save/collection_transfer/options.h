@@ -10,6 +10,7 @@
 // Plain functions; safe to call from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ struct ExportOptions {
   std::string collection;
   std::string db;
   std::string out;  // the output file
+  // Documents per reply asked of the server; 0 (no command line option sets
+  // it) leaves the server's default.
+  int32_t batch_size = 0;
 };
 
 struct ImportOptions {
