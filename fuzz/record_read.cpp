@@ -2,14 +2,14 @@
 // (as the server hands one over), read into every stored record family.
 // Check, for each family: whatever the reader kept (all of it, or the fields
 // before a wrong one) is written, and that document reads back without error
-// and is written again byte for byte the same. The log text and JSON forms of
-// each record are made too, for the sanitizers.
+// and is written again byte for byte the same. The log texts of each record
+// are made too, for the sanitizers (not its JSON form: building it is ten
+// times the cost of the rest, and it reads nothing from the document).
 #include <bson/bson.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "check.h"
@@ -54,7 +54,6 @@ void ReadAs(const bson_t* doc, const char* family) {
   (void)rec::FromBson(doc, first);
   (void)rec::ToText(first, false);
   (void)rec::ToText(first, true);
-  (void)rec::ToJson(first).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 
   Owned written;
   if (rec::ToBson(first, &written.b)) return;  // e.g. a document grown too large

@@ -24,11 +24,14 @@ TEST(Instant, ZeroIsYearOneAndMillisecondsAreKept) {
 // A stored date may hold any 64-bit count of milliseconds; beyond what an
 // Instant holds it comes back as the nearest end, without overflow.
 TEST(Instant, MillisecondsBeyondTheRangeAreClamped) {
-  const int64_t max_ms = std::numeric_limits<int64_t>::max() / 1000;
+  const int64_t max_ms = 106751991 * int64_t{86400000};  // whole days of microseconds in int64
   EXPECT_EQ(Instant::FromUnixMillis(std::numeric_limits<int64_t>::max()).UnixMillis(), max_ms);
   EXPECT_EQ(Instant::FromUnixMillis(std::numeric_limits<int64_t>::min()).UnixMillis(), -max_ms);
   EXPECT_EQ(Instant::FromUnixMillis(max_ms + 1).UnixMillis(), max_ms);
-  EXPECT_EQ(Instant::FromUnixMillis(max_ms).UnixMillis(), max_ms);
+  EXPECT_EQ(Instant::FromUnixMillis(-max_ms).UnixMillis(), -max_ms);
+  // Its texts are made without overflow (the year itself is not representable).
+  EXPECT_FALSE(Instant::FromUnixMillis(-max_ms).RFC3339().empty());
+  EXPECT_FALSE(LogText(Instant::FromUnixMillis(max_ms), true).empty());
 }
 
 TEST(Instant, RFC3339RoundTripsAndRejectsMalformedText) {

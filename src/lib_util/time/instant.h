@@ -29,7 +29,9 @@ class Instant {
   // beyond the range of Instant (about 292 000 years either side) comes back
   // as the nearest end of that range.
   static Instant FromUnixMillis(int64_t ms) {
-    constexpr int64_t kMaxMillis = std::numeric_limits<int64_t>::max() / 1000;
+    // Whole days, so that splitting an instant into days cannot overflow either.
+    constexpr int64_t kMaxDays = std::numeric_limits<int64_t>::max() / 86'400'000'000;
+    constexpr int64_t kMaxMillis = kMaxDays * 86'400'000;
     ms = std::clamp(ms, -kMaxMillis, kMaxMillis);
     return Instant(TimePoint(std::chrono::milliseconds(ms)));
   }
