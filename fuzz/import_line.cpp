@@ -3,6 +3,12 @@
 // through the blank-line test, the pre-pass and libbson's JSON parser.
 // Check: a line that reads gives a document whose relaxed Extended JSON, when
 // it can be written, reads back to a document written as the very same text.
+// Documents with a key that begins with "$" are left out of that check: such
+// a key is read as a type wrapper or operator ({"$type": 5} is refused by
+// libbson), an ambiguity of the format that the stores never meet, since
+// they refuse such keys.
+#include <bson/bson.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,10 +21,30 @@ namespace {
 
 namespace transfer = data_save::transfer;
 
+bool HasDollarKey(const bson_t* doc) {
+  bson_iter_t it;
+  if (!bson_iter_init(&it, doc)) return false;
+  while (bson_iter_next(&it)) {
+    if (bson_iter_key(&it)[0] == '$') return true;
+    if (BSON_ITER_HOLDS_DOCUMENT(&it) || BSON_ITER_HOLDS_ARRAY(&it)) {
+      uint32_t len = 0;
+      const uint8_t* data = nullptr;
+      if (BSON_ITER_HOLDS_DOCUMENT(&it)) {
+        bson_iter_document(&it, &len, &data);
+      } else {
+        bson_iter_array(&it, &len, &data);
+      }
+      bson_t child;
+      if (bson_init_static(&child, data, len) && HasDollarKey(&child)) return true;
+    }
+  }
+  return false;
+}
+
 void OneLine(std::string_view line) {
   if (transfer::IsBlankLine(line)) return;
   auto [doc, err] = transfer::ParseJsonLine(line);
-  if (err) return;
+  if (err || HasDollarKey(doc.view())) return;
   std::string written;
   if (transfer::AppendRelaxedJson(doc.view(), written)) return;
   auto [again, again_err] = transfer::ParseJsonLine(written);
