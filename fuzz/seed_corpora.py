@@ -85,6 +85,11 @@ def main():
     for path in sorted(glob.glob(os.path.join(TESTS, "netifaces", "fixtures", "*"))):
         with open(path, "rb") as f:
             save("netifaces", f.read())
+    # A line at the reader's 64 KiB limit (its newline included) and one byte
+    # over it, each between two stanzas: mutation alone seldom grows that far.
+    for line_bytes in (64 * 1024, 64 * 1024 + 1):
+        long_line = b"    wpa-ssid " + b"x" * (line_bytes - 14) + b"\n"
+        save("netifaces", b"iface eth0 inet dhcp\n" + long_line + b"iface wlan0 inet dhcp\n")
 
 
 if __name__ == "__main__":
