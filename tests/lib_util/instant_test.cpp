@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "lib_util/strconv.h"
 #include "lib_util/time/clock.h"
 
@@ -16,6 +19,19 @@ TEST(Instant, ZeroIsYearOneAndMillisecondsAreKept) {
   Instant t = Instant::FromUnixMicros(1709287200123456);
   EXPECT_EQ(t.TruncatedToMillis().UnixMicros(), 1709287200123000);
   EXPECT_EQ(Instant::FromUnixMillis(-1).RFC3339(), "1969-12-31T23:59:59.999Z");
+}
+
+// A stored date may hold any 64-bit count of milliseconds; beyond what an
+// Instant holds it comes back as the nearest end, without overflow.
+TEST(Instant, MillisecondsBeyondTheRangeAreClamped) {
+  const int64_t max_ms = 106751991 * int64_t{86400000};  // whole days of microseconds in int64
+  EXPECT_EQ(Instant::FromUnixMillis(std::numeric_limits<int64_t>::max()).UnixMillis(), max_ms);
+  EXPECT_EQ(Instant::FromUnixMillis(std::numeric_limits<int64_t>::min()).UnixMillis(), -max_ms);
+  EXPECT_EQ(Instant::FromUnixMillis(max_ms + 1).UnixMillis(), max_ms);
+  EXPECT_EQ(Instant::FromUnixMillis(-max_ms).UnixMillis(), -max_ms);
+  // Its texts are made without overflow (the year itself is not representable).
+  EXPECT_FALSE(Instant::FromUnixMillis(-max_ms).RFC3339().empty());
+  EXPECT_FALSE(LogText(Instant::FromUnixMillis(max_ms), true).empty());
 }
 
 TEST(Instant, RFC3339RoundTripsAndRejectsMalformedText) {

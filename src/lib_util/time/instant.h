@@ -4,8 +4,10 @@
 // any value is.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +25,14 @@ class Instant {
   constexpr Instant() = default;
   constexpr explicit Instant(TimePoint tp) : tp_(tp) {}
 
+  // The instant `ms` milliseconds after 1970-01-01T00:00:00Z. A stored date
+  // beyond the range of Instant (about 292 000 years either side) comes back
+  // as the nearest end of that range.
   static Instant FromUnixMillis(int64_t ms) {
+    // Whole days, so that splitting an instant into days cannot overflow either.
+    constexpr int64_t kMaxDays = std::numeric_limits<int64_t>::max() / 86'400'000'000;
+    constexpr int64_t kMaxMillis = kMaxDays * 86'400'000;
+    ms = std::clamp(ms, -kMaxMillis, kMaxMillis);
     return Instant(TimePoint(std::chrono::milliseconds(ms)));
   }
   static Instant FromUnixMicros(int64_t us) { return Instant(TimePoint(Duration(us))); }
