@@ -17,18 +17,8 @@
 namespace {
 
 namespace rec = lib_util::record;
-
-struct Owned {
-  bson_t b;
-  Owned() { bson_init(&b); }
-  ~Owned() { bson_destroy(&b); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-};
-
-bool SameBytes(const bson_t* a, const bson_t* b) {
-  return a->len == b->len && std::memcmp(bson_get_data(a), bson_get_data(b), a->len) == 0;
-}
+using fuzz::Owned;
+using fuzz::SameBytes;
 
 // Writes `doc` into `out`; false when it cannot be written.
 bool Write(const rec::Any::Document& doc, bson_t* out) {

@@ -34,19 +34,8 @@
 namespace {
 
 namespace rec = lib_util::record;
-
-// An owning, initialised bson_t.
-struct Owned {
-  bson_t b;
-  Owned() { bson_init(&b); }
-  ~Owned() { bson_destroy(&b); }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-};
-
-bool SameBytes(const bson_t* a, const bson_t* b) {
-  return a->len == b->len && std::memcmp(bson_get_data(a), bson_get_data(b), a->len) == 0;
-}
+using fuzz::Owned;
+using fuzz::SameBytes;
 
 template <class R>
 void ReadAs(const bson_t* doc, const char* family) {
