@@ -33,13 +33,7 @@ class MenuTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    SeedInstallation();
-    entities::ControllerConfig controller;
-    controller.ConnectionStatus = true;
-    controller.ConnectionMessage = "Connected";
-    controller.ConnectionType = "ethernet";
-    controller.AccessModeKey = "demo-key";
-    ASSERT_FALSE(ctx->SaveController(controller));
+    SeedConnectedInstallation();
     system->SetMounted(false, "No USB key");
     screen.Modem = std::make_shared<test_support::FakeModem>(
         interface_4g::Interface4GStatus("208010000000001", 50, true, "8933000000000000001", "Net"));

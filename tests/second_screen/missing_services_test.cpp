@@ -38,13 +38,7 @@ class MissingServicesTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    SeedInstallation();
-    entities::ControllerConfig controller;
-    controller.ConnectionStatus = true;
-    controller.ConnectionMessage = "Connected";
-    controller.ConnectionType = "ethernet";
-    controller.AccessModeKey = "demo-key";
-    ASSERT_FALSE(ctx->SaveController(controller));
+    SeedConnectedInstallation();
     // A period of activity is under way: the initial page starts no task.
     TimeStart.Store(kStart);
   }

@@ -108,6 +108,18 @@ class ScreenTest : public data_save::StoreTest {
     ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g2", "2")));
   }
 
+  // The installation above and a controller record connected by Ethernet,
+  // with the access-point key "demo-key".
+  void SeedConnectedInstallation() {
+    SeedInstallation();
+    entities::ControllerConfig controller;
+    controller.ConnectionStatus = true;
+    controller.ConnectionMessage = "Connected";
+    controller.ConnectionType = "ethernet";
+    controller.AccessModeKey = "demo-key";
+    ASSERT_FALSE(ctx->SaveController(controller));
+  }
+
   // The texts written to the display so far, in order.
   Texts Shown() const {
     Texts out;
