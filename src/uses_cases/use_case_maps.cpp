@@ -4,26 +4,66 @@
 
 namespace uses_cases {
 
-#define CTL_USE_CASE_MAP(Name, ...) \
-  __VA_ARGS__& Name() {             \
-    static __VA_ARGS__ map;         \
-    return map;                     \
-  }
+// Each map is a function-local static: built on first use, then shared.
+std::map<std::string, std::map<entities::EventLog, bool>>& AlarmsFlagMap() {
+  static std::map<std::string, std::map<entities::EventLog, bool>> map;
+  return map;
+}
 
-CTL_USE_CASE_MAP(AlarmsFlagMap, std::map<std::string, std::map<entities::EventLog, bool>>)
-CTL_USE_CASE_MAP(RebootRecordMap, std::map<std::string, RebootRecord>)
-CTL_USE_CASE_MAP(tempInputDatas, std::map<std::string, TempInput>)
-CTL_USE_CASE_MAP(RawInputDataU1, std::map<std::string, InputDataMeasure>)
-CTL_USE_CASE_MAP(RawInputDataU2, std::map<std::string, InputDataMeasure>)
-CTL_USE_CASE_MAP(RawInputDataU3, std::map<std::string, InputDataMeasure>)
-CTL_USE_CASE_MAP(RawInputDataU4, std::map<std::string, InputDataMeasure>)
-CTL_USE_CASE_MAP(SensorErrorMap, std::map<IdEventKey, uint64_t>)
-CTL_USE_CASE_MAP(SensorRecoveringMap, std::map<IdEventKey, uint64_t>)
-CTL_USE_CASE_MAP(LowLevelTimeMap, std::map<std::string, lib_util::Instant>)
-CTL_USE_CASE_MAP(internalEventTime, std::map<internalEventKey, lib_util::Instant>)
-CTL_USE_CASE_MAP(EnergyMeasure, std::map<std::string, MeasuresConnectors>)
+std::map<std::string, RebootRecord>& RebootRecordMap() {
+  static std::map<std::string, RebootRecord> map;
+  return map;
+}
 
-#undef CTL_USE_CASE_MAP
+std::map<std::string, TempInput>& tempInputDatas() {
+  static std::map<std::string, TempInput> map;
+  return map;
+}
+
+std::map<std::string, InputDataMeasure>& RawInputDataU1() {
+  static std::map<std::string, InputDataMeasure> map;
+  return map;
+}
+
+std::map<std::string, InputDataMeasure>& RawInputDataU2() {
+  static std::map<std::string, InputDataMeasure> map;
+  return map;
+}
+
+std::map<std::string, InputDataMeasure>& RawInputDataU3() {
+  static std::map<std::string, InputDataMeasure> map;
+  return map;
+}
+
+std::map<std::string, InputDataMeasure>& RawInputDataU4() {
+  static std::map<std::string, InputDataMeasure> map;
+  return map;
+}
+
+std::map<IdEventKey, uint64_t>& SensorErrorMap() {
+  static std::map<IdEventKey, uint64_t> map;
+  return map;
+}
+
+std::map<IdEventKey, uint64_t>& SensorRecoveringMap() {
+  static std::map<IdEventKey, uint64_t> map;
+  return map;
+}
+
+std::map<std::string, lib_util::Instant>& LowLevelTimeMap() {
+  static std::map<std::string, lib_util::Instant> map;
+  return map;
+}
+
+std::map<internalEventKey, lib_util::Instant>& internalEventTime() {
+  static std::map<internalEventKey, lib_util::Instant> map;
+  return map;
+}
+
+std::map<std::string, MeasuresConnectors>& EnergyMeasure() {
+  static std::map<std::string, MeasuresConnectors> map;
+  return map;
+}
 
 HandOff<bool>& activationChan() {
   static HandOff<bool> chan;

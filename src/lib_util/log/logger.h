@@ -31,21 +31,54 @@ std::string_view LevelName(Level level);
 // Logs the message at fatal level and ends the process with exit status 1.
 [[noreturn]] void FatalExit(std::string_view message);
 
-#define CTL_LOG_LEVEL_FUNCS(Name, Lvl)                                      \
-  template <class... A>                                                     \
-  void Name(const A&... parts) {                                            \
-    if (Wanted(Level::Lvl)) Write(Level::Lvl, Print(parts...));             \
-  }                                                                         \
-  template <class... A>                                                     \
-  void Name##f(std::string_view fmt, const A&... args) {                    \
-    if (Wanted(Level::Lvl)) Write(Level::Lvl, Format(fmt, args...));        \
-  }
-CTL_LOG_LEVEL_FUNCS(Error, Error)
-CTL_LOG_LEVEL_FUNCS(Warn, Warn)
-CTL_LOG_LEVEL_FUNCS(Info, Info)
-CTL_LOG_LEVEL_FUNCS(Debug, Debug)
-CTL_LOG_LEVEL_FUNCS(Trace, Trace)
-#undef CTL_LOG_LEVEL_FUNCS
+// One pair per level: Name(parts...) joins the parts as Print does,
+// Namef(fmt, args...) formats as Format does; nothing is built when the level
+// is not wanted.
+
+template <class... A>
+void Error(const A&... parts) {
+  if (Wanted(Level::Error)) Write(Level::Error, Print(parts...));
+}
+template <class... A>
+void Errorf(std::string_view fmt, const A&... args) {
+  if (Wanted(Level::Error)) Write(Level::Error, Format(fmt, args...));
+}
+
+template <class... A>
+void Warn(const A&... parts) {
+  if (Wanted(Level::Warn)) Write(Level::Warn, Print(parts...));
+}
+template <class... A>
+void Warnf(std::string_view fmt, const A&... args) {
+  if (Wanted(Level::Warn)) Write(Level::Warn, Format(fmt, args...));
+}
+
+template <class... A>
+void Info(const A&... parts) {
+  if (Wanted(Level::Info)) Write(Level::Info, Print(parts...));
+}
+template <class... A>
+void Infof(std::string_view fmt, const A&... args) {
+  if (Wanted(Level::Info)) Write(Level::Info, Format(fmt, args...));
+}
+
+template <class... A>
+void Debug(const A&... parts) {
+  if (Wanted(Level::Debug)) Write(Level::Debug, Print(parts...));
+}
+template <class... A>
+void Debugf(std::string_view fmt, const A&... args) {
+  if (Wanted(Level::Debug)) Write(Level::Debug, Format(fmt, args...));
+}
+
+template <class... A>
+void Trace(const A&... parts) {
+  if (Wanted(Level::Trace)) Write(Level::Trace, Print(parts...));
+}
+template <class... A>
+void Tracef(std::string_view fmt, const A&... args) {
+  if (Wanted(Level::Trace)) Write(Level::Trace, Format(fmt, args...));
+}
 
 template <class... A>
 [[noreturn]] void Fatal(const A&... parts) {
