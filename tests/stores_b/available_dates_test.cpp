@@ -109,7 +109,7 @@ TEST(AvailableDatesZoneTest, UnknownZoneIsRefusedBeforeAnyRequest) {
   auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                 std::chrono::milliseconds(200));
   ASSERT_FALSE(perr);
-  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  mongoCtx ctx("unreachable", pool);
   for (const char* zone : {"Mars/Olympus", "", "../../../../etc/passwd", "/etc/localtime",
                            "Europe/../Europe/Paris", "europe/paris"}) {
     CaptureSink sink;

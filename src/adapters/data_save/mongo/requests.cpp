@@ -164,6 +164,25 @@ lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
   return {};
 }
 
+lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec) {
+  if (auto unbuilt = Unbuilt({&spec})) return unbuilt;
+  BsonDoc cmd;
+  cmd.Text("createIndexes", c.Name()).Array("indexes", {&spec});
+  bson_error_t err;
+  BsonDoc reply;
+  if (!mongoc_collection_write_command_with_opts(c.get(), cmd.view(), nullptr, reply.get(),
+                                                 &err)) {
+    return ToError(err);
+  }
+  return {};
+}
+
+lib_util::Error Drop(const Collection& c) {
+  bson_error_t err;
+  if (!mongoc_collection_drop(c.get(), &err)) return ToError(err);
+  return {};
+}
+
 std::string LogText(const InsertResult& r, bool /*plus*/) {
   return "&{" + (r.InsertedID.empty() ? std::string("<nil>") : r.InsertedID) + "}";
 }
