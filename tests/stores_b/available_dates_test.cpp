@@ -6,7 +6,7 @@
 #include <set>
 
 #include "../data_save/store_fixture.h"
-#include "adapters/data_save/measurement_time.h"
+#include "adapters/data_save/available_dates.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 

@@ -126,6 +126,16 @@ std::string BsonDoc::Json() const {
   return out;
 }
 
+BsonDoc And(const std::vector<const BsonDoc*>& conditions) {
+  BsonDoc filter;
+  filter.Array("$and", conditions);
+  return filter;
+}
+
+BsonDoc And(std::initializer_list<const BsonDoc*> conditions) {
+  return And(std::vector<const BsonDoc*>(conditions));
+}
+
 std::string ValueJson(const bson_iter_t* it) {
   BsonDoc wrap;
   wrap.Value("v", it);

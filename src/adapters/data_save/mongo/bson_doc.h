@@ -96,6 +96,11 @@ class BsonDoc {
   lib_util::Error error_;
 };
 
+// {"$and": [c1, c2, ...]}: the filter of the documents that match every
+// condition, in the order given. A condition's error becomes the filter's.
+BsonDoc And(const std::vector<const BsonDoc*>& conditions);
+BsonDoc And(std::initializer_list<const BsonDoc*> conditions);
+
 // Relaxed Extended JSON of the value an iterator stands on ("\"x\"", "12",
 // "{ \"$oid\" : \"...\" }").
 std::string ValueJson(const bson_iter_t* it);

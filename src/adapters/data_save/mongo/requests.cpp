@@ -145,12 +145,11 @@ std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const Bs
 
 BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
                     std::string_view time_key, lib_util::Instant after) {
-  BsonDoc by_target, gt, by_time, filter;
+  BsonDoc by_target, gt, by_time;
   by_target.Text(target_key, target);
   gt.Time("$gt", after);
   by_time.Doc(time_key, gt);
-  filter.Array("$and", {&by_target, &by_time});
-  return filter;
+  return And({&by_target, &by_time});
 }
 
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
