@@ -149,7 +149,7 @@ TEST(AlarmListsDeathTest, AFailedFindEndsTheProcess) {
   auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                std::chrono::milliseconds(200));
   ASSERT_FALSE(err);
-  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  mongoCtx ctx("unreachable", pool);
   using List = std::function<void()>;
   std::pair<const char*, List> lists[] = {
       {"ListAlarms", [&] { ctx.ListAlarms(); }},
@@ -316,7 +316,7 @@ TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
   auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                std::chrono::milliseconds(200));
   ASSERT_FALSE(err);
-  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  mongoCtx ctx("unreachable", pool);
   std::vector<PendingMessage> msgs;
   for (int i = 0; i < 2500; ++i) msgs.push_back(Message("m" + std::to_string(i), "alerts"));
   auto errors = ctx.SavePendingMessages(msgs);

@@ -19,7 +19,7 @@ data_save::mongoCtx Unreachable() {
   auto [pool, err] = data_save::mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                           std::chrono::milliseconds(200));
   EXPECT_FALSE(err);
-  return data_save::mongoCtx(data_save::mongoCtx::Clock::now(), "unreachable", pool);
+  return data_save::mongoCtx("unreachable", pool);
 }
 
 TEST(StoresAFindsDeathTest, AFailedFindEndsTheProcess) {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "../data_save/store_fixture.h"
-#include "adapters/data_save/measurement_time.h"
+#include "adapters/data_save/available_dates.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 
@@ -109,7 +109,7 @@ TEST(AvailableDatesZoneTest, UnknownZoneIsRefusedBeforeAnyRequest) {
   auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                 std::chrono::milliseconds(200));
   ASSERT_FALSE(perr);
-  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  mongoCtx ctx("unreachable", pool);
   for (const char* zone : {"Mars/Olympus", "", "../../../../etc/passwd", "/etc/localtime",
                            "Europe/../Europe/Paris", "europe/paris"}) {
     CaptureSink sink;

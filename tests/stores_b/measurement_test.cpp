@@ -9,7 +9,7 @@
 #include <set>
 
 #include "../data_save/store_fixture.h"
-#include "adapters/data_save/measurement_time.h"
+#include "adapters/data_save/time_window.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/time/clock.h"
@@ -445,7 +445,7 @@ TEST(MeasurementWindowsDeathTest, AFailedFindEndsTheProcess) {
   auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                std::chrono::milliseconds(200));
   ASSERT_FALSE(err);
-  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");
   std::pair<const char*, std::function<void()>> reads[] = {
       {"GetOutputDataUnitSince", [&] { ctx.GetOutputDataUnitSince("u", 1); }},
@@ -464,7 +464,7 @@ TEST(MeasurementUnreachableTest, OtherOperationsAnswerTheError) {
   auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                 std::chrono::milliseconds(200));
   ASSERT_FALSE(perr);
-  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");
   EXPECT_TRUE(mongo::IsUnreachable(ctx.SaveOutputDataUnit(Inst("i", "u", t))));
   EXPECT_TRUE(mongo::IsUnreachable(ctx.GetOutputDataUnitById("i").second));

@@ -211,7 +211,7 @@ TEST(UnitGaugeUnreachableTest, FailuresAreAnsweredNotFatal) {
   auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                 std::chrono::milliseconds(200));
   ASSERT_FALSE(perr);
-  mongoCtx ctx(mongoCtx::Clock::now(), "unreachable", pool);
+  mongoCtx ctx("unreachable", pool);
   CaptureSink sink;
   auto [units, err] = ctx.ListUnits();
   EXPECT_TRUE(mongo::IsUnreachable(err)) << err.message();

@@ -44,8 +44,7 @@ lib_util::Error mongoCtx::SaveAlarm(const entities::Alarm& alarm) {
   BsonDoc by_code, by_start;
   by_code.Int("code", alarm.Code);
   by_start.Time("start_time", alarm.StartTime);
-  BsonDoc filter;
-  filter.Array("$and", {&by_code, &by_start});
+  BsonDoc filter = mongo::And({&by_code, &by_start});
   BsonDoc update;
   update.Doc("$set", doc);
   auto entry = Client();
@@ -72,8 +71,7 @@ AlarmList mongoCtx::ListAlarms() {
 AlarmList mongoCtx::ListActiveAlarms() {
   log::Debug("ListActivesAlarms");
   BsonDoc active = ActiveCondition();
-  BsonDoc filter;
-  filter.Array("$and", {&active});
+  BsonDoc filter = mongo::And({&active});
   auto entry = Client();
   return FindAlarms(AlarmsTableMongo(entry), filter);
 }
@@ -98,8 +96,7 @@ AlarmList mongoCtx::ListActiveAlarmsForTarget(const std::string& target_id) {
   BsonDoc target;
   target.Text("target_id", target_id);
   BsonDoc active = ActiveCondition();
-  BsonDoc filter;
-  filter.Array("$and", {&target, &active});
+  BsonDoc filter = mongo::And({&target, &active});
   auto entry = Client();
   return FindAlarms(AlarmsTableMongo(entry), filter);
 }

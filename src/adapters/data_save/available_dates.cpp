@@ -1,8 +1,12 @@
 // The days on which a unit has measurement records, cut in a named time zone
 // by one aggregation on the server; only one short document per day comes
 // back.
+#include "adapters/data_save/available_dates.h"
+
+#include <chrono>
+#include <exception>
+
 #include "adapters/data_save/data_save_mongo.h"
-#include "adapters/data_save/measurement_time.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
 
@@ -19,6 +23,46 @@ CTL_RECORD(DayEntry, CTL_FIELD(LocalDate, "localDate", "localDate"));
 namespace log = lib_util::log;
 using lib_util::Instant;
 using mongo::BsonDoc;
+namespace chr = std::chrono;
+
+std::pair<CivilDay, lib_util::Error> ParseCivilDay(std::string_view text) {
+  auto fail = [&] {
+    return std::pair<CivilDay, lib_util::Error>{
+        {}, lib_util::Error("cannot parse \"" + std::string(text) + "\" as a YYYY-MM-DD date")};
+  };
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return fail();
+  auto digits = [&](size_t from, size_t n, int& out) {
+    out = 0;
+    for (size_t i = from; i < from + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      out = out * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  int y = 0, m = 0, d = 0;
+  if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return fail();
+  const chr::year_month_day ymd{chr::year{y}, chr::month{static_cast<unsigned>(m)},
+                                chr::day{static_cast<unsigned>(d)}};
+  if (!ymd.ok()) return fail();
+  return {CivilDay{y, static_cast<unsigned>(m), static_cast<unsigned>(d)}, {}};
+}
+
+std::pair<const date::time_zone*, lib_util::Error> LoadZone(const std::string& name) {
+  try {
+    return {date::locate_zone(name), {}};
+  } catch (const std::exception&) {
+    return {nullptr, lib_util::Error("unknown time zone " + name)};
+  }
+}
+
+Instant StartOfDay(const date::time_zone* zone, CivilDay day) {
+  const date::local_days local{date::year{day.year} / date::month{day.month} / date::day{day.day}};
+  // choose::earliest never throws: for a midnight that does not exist it
+  // answers the end of the gap, for one that exists twice the first.
+  const auto sys = zone->to_sys(local, date::choose::earliest);
+  return Instant(chr::time_point_cast<Instant::Duration>(sys));
+}
+
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "adapters/data_save/data_save_mongo.h"
 
+#include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
 
 namespace data_save {
@@ -70,22 +71,10 @@ BsonDoc IndexSpec(std::initializer_list<const char*> keys, bool unique) {
   return spec;
 }
 
-lib_util::Error CreateIndex(const mongo::Collection& coll, const BsonDoc& spec) {
-  BsonDoc cmd;
-  cmd.Text("createIndexes", coll.Name()).Array("indexes", {&spec});
-  bson_error_t err;
-  BsonDoc reply;
-  if (!mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr, reply.get(),
-                                                 &err)) {
-    return mongo::ToError(err);
-  }
-  return {};
-}
-
-void CreateCollection(mongoc_database_t* db, const std::string& name) {
-  bson_error_t err;
-  mongoc_collection_t* c = mongoc_database_create_collection(db, name.c_str(), nullptr, &err);
-  if (c) mongoc_collection_destroy(c);
+// Creates the collection unless it exists (the error that it exists is the
+// expected answer on every start but the first).
+void CreateCollection(const mongo::Database& db, const std::string& name) {
+  (void)db.CreateCollection(name);
 }
 
 }  // namespace
@@ -94,28 +83,27 @@ void mongoCtx::CreateAll() {
   BsonDoc id_index = IndexSpec({"id"}, true);
   BsonDoc date_index = IndexSpec({"date_time", "unit_id"}, false);
   auto entry = Client();
-  mongoc_database_t* db = mongoc_client_get_database(entry.get(), database_name.c_str());
+  mongo::Database db = entry.GetDatabase(database_name);
 
   CreateCollection(db, Name(TableName::CONTROLLER));
   CreateCollection(db, Name(TableName::DEVICES));
-  (void)CreateIndex(DevicesTableMongo(entry), id_index);
+  (void)mongo::CreateIndex(DevicesTableMongo(entry), id_index);
   CreateCollection(db, Name(TableName::EQUIPMENTS));
-  (void)CreateIndex(EquipmentsTableMongo(entry), id_index);
+  (void)mongo::CreateIndex(EquipmentsTableMongo(entry), id_index);
   for (TableName t : {TableName::AVERAGE, TableName::INST_DATA, TableName::EVENTS,
                       TableName::LOCAL_STORAGE, TableName::BLACK_LISTED_TOKENS}) {
     CreateCollection(db, Name(t));
   }
   CreateCollection(db, Name(TableName::PENDING_MESSAGE));
-  (void)CreateIndex(PendingMessageMongo(entry), id_index);
+  (void)mongo::CreateIndex(PendingMessageMongo(entry), id_index);
   CreateCollection(db, Name(TableName::ALARMS));
   CreateCollection(db, Name(TableName::GAUGELIST));
 
   for (TableName t : {TableName::AVERAGE, TableName::INST_DATA, TableName::EVENTS}) {
-    if (auto err = CreateIndex(Table(entry, Name(t)), date_index)) {
+    if (auto err = mongo::CreateIndex(Table(entry, Name(t)), date_index)) {
       log::Error(err.message());
     }
   }
-  mongoc_database_destroy(db);
 }
 
 void mongoCtx::DeleteAll() {
@@ -124,8 +112,7 @@ void mongoCtx::DeleteAll() {
     for (TableName t : {TableName::EQUIPMENTS, TableName::DEVICES, TableName::AVERAGE,
                         TableName::INST_DATA, TableName::EVENTS, TableName::LOCAL_STORAGE,
                         TableName::PENDING_MESSAGE, TableName::GAUGELIST, TableName::ALARMS}) {
-      bson_error_t err;
-      (void)mongoc_collection_drop(Table(entry, Name(t)).get(), &err);
+      (void)mongo::Drop(Table(entry, Name(t)));
     }
   }
   CreateAll();
@@ -137,20 +124,39 @@ std::string mongoCtx::GetEventsTableMongoName() { return Name(TableName::EVENTS)
 std::string mongoCtx::GetOutputDataUnitTableName() { return Name(TableName::INST_DATA); }
 std::string mongoCtx::GetUnitTableMongoName() { return Name(TableName::EQUIPMENTS); }
 
-#define CTL_ACCESSOR(Func, Key) \
-  mongo::Collection mongoCtx::Func(const mongo::Entry& e) const { return Table(e, Name(Key)); }
-CTL_ACCESSOR(ControllerTable, TableName::CONTROLLER)
-CTL_ACCESSOR(DevicesTableMongo, TableName::DEVICES)
-CTL_ACCESSOR(EquipmentsTableMongo, TableName::EQUIPMENTS)
-CTL_ACCESSOR(AverageOutputDataUnitTable, TableName::AVERAGE)
-CTL_ACCESSOR(OutputDataUnitTable, TableName::INST_DATA)
-CTL_ACCESSOR(EventsTableMongo, TableName::EVENTS)
-CTL_ACCESSOR(LocalStorageTableMongo, TableName::LOCAL_STORAGE)
-CTL_ACCESSOR(BlackListedTokensTable, TableName::BLACK_LISTED_TOKENS)
-CTL_ACCESSOR(PendingMessageMongo, TableName::PENDING_MESSAGE)
-CTL_ACCESSOR(GaugeListMongo, TableName::GAUGELIST)
-CTL_ACCESSOR(AlarmsTableMongo, TableName::ALARMS)
-#undef CTL_ACCESSOR
+mongo::Collection mongoCtx::ControllerTable(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::CONTROLLER));
+}
+mongo::Collection mongoCtx::DevicesTableMongo(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::DEVICES));
+}
+mongo::Collection mongoCtx::EquipmentsTableMongo(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::EQUIPMENTS));
+}
+mongo::Collection mongoCtx::AverageOutputDataUnitTable(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::AVERAGE));
+}
+mongo::Collection mongoCtx::OutputDataUnitTable(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::INST_DATA));
+}
+mongo::Collection mongoCtx::EventsTableMongo(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::EVENTS));
+}
+mongo::Collection mongoCtx::LocalStorageTableMongo(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::LOCAL_STORAGE));
+}
+mongo::Collection mongoCtx::BlackListedTokensTable(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::BLACK_LISTED_TOKENS));
+}
+mongo::Collection mongoCtx::PendingMessageMongo(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::PENDING_MESSAGE));
+}
+mongo::Collection mongoCtx::GaugeListMongo(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::GAUGELIST));
+}
+mongo::Collection mongoCtx::AlarmsTableMongo(const mongo::Entry& e) const {
+  return Table(e, Name(TableName::ALARMS));
+}
 mongo::Collection mongoCtx::AdvicesTableMongo(const mongo::Entry& e) const {
   return Table(e, kAdvicesCollection);
 }
@@ -158,7 +164,6 @@ mongo::Collection mongoCtx::AdvicesTableMongo(const mongo::Entry& e) const {
 std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
                                                            const std::string& database,
                                                            const DatabaseOptions& options) {
-  auto deadline = mongoCtx::Clock::now() + kConnectBudget;
   const std::string uri = "mongodb://" + host + ":27017";
   // The connection step has its own short-lived pool: the budget bounds it
   // alone, and the context's pool is made with the options of the requests.
@@ -166,7 +171,7 @@ std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& ho
   auto [pool, err] = mongo::ClientPool::Create(uri, options.request_budget);
   if (err) log::FatalExit(err.message());
   log::Info("DATABASE CONNECTED");
-  auto ctx = std::make_shared<mongoCtx>(deadline, database, std::move(pool));
+  auto ctx = std::make_shared<mongoCtx>(database, std::move(pool));
   ctx->CreateAll();
   return ctx;
 }

@@ -62,10 +62,8 @@ lib_util::Error CheckFieldName(const std::string& field);
 
 class mongoCtx : public apis::GlobalPersistence {
  public:
-  using Clock = std::chrono::steady_clock;
-  mongoCtx(Clock::time_point ctx, std::string database_name,
-           std::shared_ptr<mongo::ClientPool> client)
-      : ctx(ctx), database_name(std::move(database_name)), client(std::move(client)) {}
+  mongoCtx(std::string database_name, std::shared_ptr<mongo::ClientPool> client)
+      : database_name(std::move(database_name)), client(std::move(client)) {}
 
   // Creates the collections and indexes that are missing (safe on every start).
   void CreateAll();
@@ -103,7 +101,7 @@ class mongoCtx : public apis::GlobalPersistence {
       const std::string& target_id) override;
   Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
 
-  // --- events, advices, controller, tokens, devices (begin) ---
+  // Events and advices.
   Error SaveEvent(const entities::Event& event) override;
   std::pair<std::vector<entities::Event>, Error> ListEventsBy(const std::string& fieldToFind,
                                                               const std::string& ref) override;
@@ -118,6 +116,7 @@ class mongoCtx : public apis::GlobalPersistence {
   Error DeleteAdvice(const std::string& adviceId) override;
   std::pair<std::vector<entities::Advice>, Error> ListAdvices() override;
 
+  // Controller, tokens and local storage.
   std::pair<entities::ControllerConfig, Error> GetController() override;
   Error SaveController(const entities::ControllerConfig& controller) override;
   std::pair<entities::ListOfBlackListedTokens, Error> GetListBlackListedTokens() override;
@@ -125,6 +124,7 @@ class mongoCtx : public apis::GlobalPersistence {
   std::pair<lib_util::hardware::LocalStorage, Error> GetLocalStorage() override;
   Error SaveLocalStorage(const lib_util::hardware::LocalStorage& localStorage) override;
 
+  // Devices and their modules.
   std::pair<entities::IDevice, Error> FindDeviceBy(const std::string& fieldToFind,
                                                    const std::string& ref) override;
   std::pair<std::vector<entities::IDevice>, Error> FindDevicesByFieldAndType(
@@ -140,9 +140,8 @@ class mongoCtx : public apis::GlobalPersistence {
   Error SaveMeasure(const entities::ModuleMeasure& measure) override;
   std::pair<entities::ModuleEnergy, Error> FindEnergyById(const std::string& energyId) override;
   Error SaveEnergy(const entities::ModuleEnergy& energy) override;
-  // --- events, advices, controller, tokens, devices (end) ---
 
-  // --- units, gauges, measurements, available dates (begin) ---
+  // Units and gauges.
   std::pair<entities::Unit, Error> FindUnitById(const std::string& unitId) override;
   Error SaveUnit(const entities::Unit& unit) override;
   Error DeleteUnit(const std::string& unitId) override;
@@ -153,6 +152,7 @@ class mongoCtx : public apis::GlobalPersistence {
   Error DeleteGaugeCalibration(const std::string& id) override;
   Error DeleteAllGaugeCalibration() override;
 
+  // Measurements.
   Error SaveOutputDataUnit(const entities::OutputDataUnit& output) override;
   Error SaveAverageOutputDataUnit(const entities::AverageOutputDataUnit& averageOutput) override;
   std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataUnitSince(
@@ -176,6 +176,7 @@ class mongoCtx : public apis::GlobalPersistence {
   Error DeleteOutputDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
   Error DeleteAverageDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
 
+  // Available dates (available_dates.cpp).
   std::pair<std::vector<Instant>, Error> GetAvgAvailableDate(const std::string& unitId,
                                                              const std::string& timeZone) override;
   std::pair<std::vector<Instant>, Error> GetOutputAvailableDate(
@@ -185,13 +186,10 @@ class mongoCtx : public apis::GlobalPersistence {
   std::pair<std::vector<Instant>, Error> getAvailableDatesCommon(
       const std::string& unitId, const std::string& timeZone,
       const mongo::Collection& collection) const;
-  // --- units, gauges, measurements, available dates (end) ---
 
-  // --- configuration export and import (begin) ---
-  // exportDataMongo.cpp, importDataMongo.cpp
+  // Configuration export and import (exportDataMongo.cpp, importDataMongo.cpp).
   Error ExportConfig(interfaces::Mount& mount) override;
   Error ImportConfig(interfaces::Mount& mount) override;
-  // --- configuration export and import (end) ---
 
   // A client of the pool, for the requests of one operation.
   mongo::Entry Client() const { return client->Acquire(); }
@@ -214,7 +212,6 @@ class mongoCtx : public apis::GlobalPersistence {
   mongo::Collection AdvicesTableMongo(const mongo::Entry& e) const;
 
   // Fields, set once by InitDatabaseMongo.
-  const Clock::time_point ctx;  // deadline of the connection step; no request uses it
   const std::string database_name;
   const std::shared_ptr<mongo::ClientPool> client;
 

@@ -87,7 +87,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
     return {{}, interfaces::ElementDoesNotExists()};
   }
   std::vector<IDevice> devices;
-  auto cursor_err = cursor.ForEach([&](const bson_t* doc) {
+  auto cursor_err = cursor.ForEach([&](mongo::DocView doc) {
     record::Any::Document map;
     if (auto err = record::DocumentFromBson(doc, map)) {
       log::Error("Error decoding document:", err.message());
@@ -154,7 +154,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::ListDevices() {
     auto entry = Client();
     mongo::FindCursor cursor(DevicesTableMongo(entry), BsonDoc(), nullptr);
     if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
-    auto cursor_err = cursor.ForEach([&](const bson_t* doc) {
+    auto cursor_err = cursor.ForEach([&](mongo::DocView doc) {
       if (read_err) return;
       record::Any::Document map;
       read_err = record::DocumentFromBson(doc, map);

@@ -1,10 +1,9 @@
 // The controller's event journal, in "events": events are inserted, listed
 // (whole, by field, by unit within a time window) and deleted by unit; never
 // updated.
-#include <limits>
-
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/requests.h"
+#include "adapters/data_save/time_window.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/strconv.h"
 #include "lib_util/time/clock.h"
@@ -24,23 +23,6 @@ EventList FindEvents(const mongo::Collection& coll, const BsonDoc& filter) {
   mongo::FindCursor cursor(coll, filter, nullptr);
   if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
   return cursor.ReadAll<entities::Event>();
-}
-
-// `now` minus `hours` hours, held at the ends of the instant's range instead
-// of wrapping around.
-lib_util::Instant HoursBefore(lib_util::Instant now, int64_t hours) {
-  constexpr int64_t kMicrosPerHour = int64_t{3600} * 1000 * 1000;
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  int64_t back = 0;
-  int64_t start = 0;
-  if (__builtin_mul_overflow(hours, kMicrosPerHour, &back)) {
-    return lib_util::Instant::FromUnixMicros(hours > 0 ? kMin : kMax);
-  }
-  if (__builtin_sub_overflow(now.UnixMicros(), back, &start)) {
-    return lib_util::Instant::FromUnixMicros(back > 0 ? kMin : kMax);
-  }
-  return lib_util::Instant::FromUnixMicros(start);
 }
 
 }  // namespace
@@ -78,7 +60,7 @@ EventList mongoCtx::ListEvents() {
 
 EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays,
                                     int64_t eventCode) {
-  lib_util::Instant start = HoursBefore(lib_util::clock::Now(), forDays);
+  lib_util::Instant start = HoursBefore(lib_util::clock::Now(), forDays, FirstInstant());
   BsonDoc target, after, by_code;
   target.Text("target_id", unitId);
   std::vector<const BsonDoc*> conditions{&target};
@@ -92,10 +74,8 @@ EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays,
     by_code.Int("code", eventCode);
     conditions.push_back(&by_code);
   }
-  BsonDoc filter;
-  filter.Array("$and", conditions);
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), filter);
+  return FindEvents(EventsTableMongo(entry), mongo::And(conditions));
 }
 
 std::pair<entities::Event, lib_util::Error> mongoCtx::GetEventById(const std::string& id) {

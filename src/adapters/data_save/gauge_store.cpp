@@ -43,7 +43,7 @@ std::pair<std::vector<entities::GaugeCalibre>, lib_util::Error> mongoCtx::GetGau
   // The cursor is closed when it goes out of scope, on every way out.
   mongo::FindCursor cursor(GaugeListMongo(entry), BsonDoc(), nullptr);
   std::vector<entities::GaugeCalibre> gauges;
-  auto err = cursor.ForEach([&](const bson_t* doc) {
+  auto err = cursor.ForEach([&](mongo::DocView doc) {
     entities::GaugeCalibre gauge;
     if (auto read_err = lib_util::record::FromBson(doc, gauge)) {
       log::Error(read_err.message());  // this gauge only; the others are still read

@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "adapters/data_save/data_save_mongo.h"
-#include "adapters/data_save/measurement_time.h"
 #include "adapters/data_save/mongo/requests.h"
+#include "adapters/data_save/time_window.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/time/clock.h"
 
@@ -26,9 +26,7 @@ BsonDoc TimeFilter(const std::string& unitId, const BsonDoc& conditions) {
   unit.Text("unit_id", unitId);
   BsonDoc dated;
   dated.Doc("date_time", conditions);
-  BsonDoc filter;
-  filter.Array("$and", {&unit, &dated});
-  return filter;
+  return mongo::And({&unit, &dated});
 }
 
 BsonDoc Between(Instant after, Instant before) {

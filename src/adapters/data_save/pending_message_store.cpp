@@ -1,11 +1,11 @@
 // The pending-message queue: references to records the publisher still has to
 // send to the remote server, in "pending_message".
 #include "adapters/data_save/data_save_mongo.h"
+#include "adapters/data_save/mongo/bulk_write.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 
 namespace data_save {
@@ -50,50 +50,6 @@ namespace {
 
 constexpr size_t kSaveBatch = 1000;
 
-// The first write error of a bulk reply: its index in the batch and the error
-// the single request would have answered.
-std::pair<int64_t, lib_util::Error> FirstWriteError(const BsonDoc& reply) {
-  bson_iter_t it, arr, item;
-  if (!bson_iter_init_find(&it, reply.view(), "writeErrors") || !BSON_ITER_HOLDS_ARRAY(&it) ||
-      !bson_iter_recurse(&it, &arr) || !bson_iter_next(&arr) || !BSON_ITER_HOLDS_DOCUMENT(&arr)) {
-    return {-1, {}};
-  }
-  int64_t index = -1;
-  int code = 0;
-  std::string message;
-  bson_iter_recurse(&arr, &item);
-  while (bson_iter_next(&item)) {
-    std::string key = bson_iter_key(&item);
-    if (key == "index") index = bson_iter_as_int64(&item);
-    if (key == "code") code = static_cast<int>(bson_iter_as_int64(&item));
-    if (key == "errmsg" && BSON_ITER_HOLDS_UTF8(&item)) message = bson_iter_utf8(&item, nullptr);
-  }
-  return {index, lib_util::Error(message, lib_util::Error::kServer, code)};
-}
-
-// Index in the batch -> relaxed JSON of the upserted _id.
-std::map<int64_t, std::string> Upserted(const BsonDoc& reply) {
-  std::map<int64_t, std::string> out;
-  bson_iter_t it, arr, item;
-  if (!bson_iter_init_find(&it, reply.view(), "upserted") || !BSON_ITER_HOLDS_ARRAY(&it) ||
-      !bson_iter_recurse(&it, &arr)) {
-    return out;
-  }
-  while (bson_iter_next(&arr)) {
-    if (!BSON_ITER_HOLDS_DOCUMENT(&arr)) continue;
-    int64_t index = -1;
-    std::string id;
-    bson_iter_recurse(&arr, &item);
-    while (bson_iter_next(&item)) {
-      std::string key = bson_iter_key(&item);
-      if (key == "index") index = bson_iter_as_int64(&item);
-      if (key == "_id") id = mongo::ValueJson(&item);
-    }
-    out[index] = id;
-  }
-  return out;
-}
-
 // One message of a group and what became of it.
 struct Queued {
   entities::PendingMessage message;
@@ -112,10 +68,6 @@ void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
   for (auto& q : group) {
     if (!q.refused) to_send.push_back(&q);
   }
-  BsonDoc upsert;
-  upsert.Bool("upsert", true);
-  BsonDoc bulk_opts;
-  bulk_opts.Bool("ordered", true);
   size_t pos = 0;
   while (pos < to_send.size()) {
     if (unreachable) {
@@ -127,45 +79,42 @@ void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
     // error and the next request starts after it.
     size_t end = to_send.size();
     lib_util::Error add_refused;
-    BsonDoc reply;
-    bson_error_t err;
-    bool ok = mongo::SendOnce([&] {
-      reply = BsonDoc();
+    mongo::BulkReply reply;
+    lib_util::Error request_err;
+    // Sent again, once, when the first attempt sent nothing (see SendOnce).
+    for (int attempt = 0; attempt < 2; ++attempt) {
       end = to_send.size();
       add_refused = {};
-      mongoc_bulk_operation_t* bulk =
-          mongoc_collection_create_bulk_operation_with_opts(coll.get(), bulk_opts.view());
+      mongo::BulkWrite bulk(coll, /*ordered=*/true);
       for (size_t k = pos; k < end; ++k) {
         BsonDoc filter;
         filter.Text("id", to_send[k]->message.Id);
-        bson_error_t add_err;
-        if (filter.error() ||
-            !mongoc_bulk_operation_replace_one_with_opts(bulk, filter.view(),
-                                                         to_send[k]->doc.view(), upsert.view(),
-                                                         &add_err)) {
-          add_refused = filter.error() ? filter.error() : mongo::ToError(add_err);
+        if (auto refused = bulk.ReplaceOne(filter, to_send[k]->doc, /*upsert=*/true)) {
+          add_refused = refused;
           end = k;
           break;
         }
       }
-      bool sent = true;
-      if (end > pos) sent = mongoc_bulk_operation_execute(bulk, reply.get(), &err) != 0;
-      mongoc_bulk_operation_destroy(bulk);
-      return sent;
-    }, &err);
+      std::tie(reply, request_err) = bulk.Execute();
+      if (!request_err || !bulk.NothingSent()) break;
+    }
+    const bool ok = !request_err;
 
     // Ordered: everything before the first write error was applied, the rest
     // was not sent and goes again in the next request.
-    auto [failed_at, write_err] = ok ? std::pair<int64_t, lib_util::Error>{-1, {}}
-                                     : FirstWriteError(reply);
+    int64_t failed_at = -1;
+    lib_util::Error write_err;
+    if (!ok && !reply.write_errors.empty()) {
+      failed_at = reply.write_errors.front().index;
+      write_err = reply.write_errors.front().err;
+    }
     if (!ok && failed_at < 0) {
-      lib_util::Error request_err = coll.ToError(err);
       if (mongo::IsUnreachable(request_err)) unreachable = request_err;
       for (size_t k = pos; k < end; ++k) to_send[k]->err = request_err;
       return;
     }
     size_t applied = failed_at >= 0 ? static_cast<size_t>(failed_at) : end - pos;
-    auto upserted = Upserted(reply);
+    const auto& upserted = reply.upserted_ids;
     for (size_t k = 0; k < applied; ++k) {
       mongo::UpdateResult& r = to_send[pos + k]->result;
       auto u = upserted.find(static_cast<int64_t>(k));

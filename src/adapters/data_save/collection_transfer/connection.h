@@ -36,13 +36,15 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
+  // A handle on a collection of the server; its errors are the driver's text
+  // alone (the facility names the server in its own sentences).
   mongo::Collection GetCollection(const std::string& db, const std::string& name) const {
-    return entry_->GetCollection(db, name);
+    return entry_.GetCollection(db, name, /*name_server=*/false);
   }
 
  private:
-  explicit Connection(std::unique_ptr<mongo::Entry> entry) : entry_(std::move(entry)) {}
-  std::unique_ptr<mongo::Entry> entry_;  // holds its pool
+  explicit Connection(mongo::Entry entry) : entry_(std::move(entry)) {}
+  mongo::Entry entry_;  // holds its pool
 };
 
 }  // namespace data_save::transfer

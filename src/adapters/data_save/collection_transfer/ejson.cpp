@@ -191,9 +191,8 @@ struct Writer {
   }
 
   Error Nested(const uint8_t* data, uint32_t len, bool array) {
-    bson_t child;
     bson_iter_t it;
-    if (!bson_init_static(&child, data, len) || !bson_iter_init(&it, &child)) {
+    if (!bson_iter_init_from_data(&it, data, len)) {
       return Error("a document does not read");
     }
     return Elements(&it, array);
@@ -401,7 +400,7 @@ Error Prepare(std::string_view line, std::string& out) {
 
 }  // namespace
 
-Error AppendRelaxedJson(const bson_t* doc, std::string& out, size_t* replaced) {
+Error AppendRelaxedJson(mongo::DocView doc, std::string& out, size_t* replaced) {
   bson_iter_t it;
   if (!bson_iter_init(&it, doc)) return Error("a document does not read");
   Writer w{out};
@@ -420,17 +419,9 @@ bool IsBlankLine(std::string_view line) {
 }
 
 std::pair<mongo::BsonDoc, Error> ParseJsonLine(std::string_view line) {
-  mongo::BsonDoc doc;
   std::string prepared;
-  if (auto err = Prepare(line, prepared)) return {std::move(doc), err};
-  std::string_view text = prepared.empty() ? line : std::string_view(prepared);
-  bson_t parsed;
-  bson_error_t berr;
-  if (!bson_init_from_json(&parsed, text.data(), static_cast<ssize_t>(text.size()), &berr)) {
-    return {std::move(doc), Error(berr.message)};
-  }
-  bson_steal(doc.get(), &parsed);
-  return {std::move(doc), Error()};
+  if (auto err = Prepare(line, prepared)) return {mongo::BsonDoc(), err};
+  return mongo::BsonDoc::FromJson(prepared.empty() ? line : std::string_view(prepared));
 }
 
 }  // namespace data_save::transfer

@@ -22,7 +22,7 @@ namespace {
 
 // How the log names a document: its "_id" as relaxed Extended JSON, or its
 // position in the export when it has none.
-std::string DocumentName(const bson_t* doc, int64_t number) {
+std::string DocumentName(mongo::DocView doc, int64_t number) {
   bson_iter_t it;
   std::string id;
   if (bson_iter_init_find(&it, doc, "_id") && !AppendRelaxedJsonValue(&it, id)) {
@@ -74,12 +74,10 @@ class Prefetcher {
   void Run(const mongo::Collection& coll, const mongo::BsonDoc& opts) {
     Error err;
     try {
-      mongo::BsonDoc all;
-      mongo::Cursor cursor(
-          mongoc_collection_find_with_opts(coll.get(), all.view(), opts.view(), nullptr));
+      mongo::Cursor cursor = coll.Find(mongo::BsonDoc(), opts);
       std::vector<mongo::BsonDoc> batch;
       size_t bytes = 0;
-      while (const bson_t* doc = cursor.Next()) {
+      while (mongo::DocView doc = cursor.Next()) {
         batch.emplace_back(doc);
         bytes += doc->len;
         if (batch.size() >= kBatchDocuments || bytes >= kBatchBytes) {
@@ -123,7 +121,7 @@ Error WriteError() { return Error(std::string("error writing to the output: ") +
 
 }  // namespace
 
-Error AppendExportLine(const bson_t* doc, int64_t number, std::string& out) {
+Error AppendExportLine(mongo::DocView doc, int64_t number, std::string& out) {
   size_t replaced = 0;
   if (auto err = AppendRelaxedJson(doc, out, &replaced)) {
     return Error("document " + std::to_string(number) + ": " + err.message());

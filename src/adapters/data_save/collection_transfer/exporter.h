@@ -14,10 +14,9 @@
 #include <string>
 #include <utility>
 
-#include <bson/bson.h>
-
 #include "adapters/data_save/collection_transfer/connection.h"
 #include "adapters/data_save/collection_transfer/options.h"
+#include "adapters/data_save/mongo/bson_doc.h"
 #include "lib_util/error.h"
 
 namespace data_save::transfer {
@@ -27,7 +26,7 @@ namespace data_save::transfer {
 // UTF-8, logs at warning level which document (its "_id", or its position
 // `number` when it has none) was written with U+FFFD in place of how many bad
 // sequences. An error for a document that cannot be written.
-lib_util::Error AppendExportLine(const bson_t* doc, int64_t number, std::string& out);
+lib_util::Error AppendExportLine(mongo::DocView doc, int64_t number, std::string& out);
 
 class Exporter {
  public:

@@ -12,6 +12,7 @@
 
 #include "adapters/data_save/collection_transfer/ejson.h"
 #include "adapters/data_save/collection_transfer/line_reader.h"
+#include "adapters/data_save/mongo/bulk_write.h"
 #include "lib_util/log/logger.h"
 
 namespace data_save::transfer {
@@ -19,17 +20,6 @@ namespace {
 
 namespace log = lib_util::log;
 using lib_util::Error;
-
-uint32_t ArrayLength(const bson_t* reply, const char* key) {
-  bson_iter_t it;
-  if (!bson_iter_init_find(&it, reply, key) || !BSON_ITER_HOLDS_ARRAY(&it)) return 0;
-  bson_iter_t child;
-  uint32_t n = 0;
-  if (bson_iter_recurse(&it, &child)) {
-    while (bson_iter_next(&child)) ++n;
-  }
-  return n;
-}
 
 // What the server made of one batch.
 struct BatchResult {
@@ -41,40 +31,22 @@ struct BatchResult {
 // Sends one unordered insert batch. The documents the server refused one by
 // one count as failed; any other failure is answered.
 BatchResult Execute(const mongo::Collection& coll, const std::vector<mongo::BsonDoc>& docs) {
-  mongo::BsonDoc ordered, insert_opts;
-  ordered.Bool("ordered", false);
-  // The server judges the documents; the client does not refuse keys of its own.
-  insert_opts.Bool("validate", false);
   BatchResult r;
-  mongoc_bulk_operation_t* bulk =
-      mongoc_collection_create_bulk_operation_with_opts(coll.get(), ordered.view());
-  int64_t sent = 0;
-  bson_error_t berr;
+  mongo::BulkWrite bulk(coll, /*ordered=*/false);
   for (const auto& doc : docs) {
-    if (mongoc_bulk_operation_insert_with_opts(bulk, doc.view(), insert_opts.view(), &berr)) {
-      ++sent;
-    } else {
-      ++r.failed;  // refused before sending: it is not part of the batch
-    }
+    // The server judges the documents; the client does not refuse keys of its own.
+    if (bulk.InsertOne(doc, /*validate=*/false)) ++r.failed;  // refused before sending
   }
-  if (sent == 0) {
-    mongoc_bulk_operation_destroy(bulk);
-    return r;
-  }
-  mongo::BsonDoc reply;
-  bool ok = mongoc_bulk_operation_execute(bulk, reply.get(), &berr) != 0;
-  mongoc_bulk_operation_destroy(bulk);
+  const auto sent = static_cast<int64_t>(bulk.size());
+  if (sent == 0) return r;
+  auto [reply, err] = bulk.Execute();
   // Counted from the write errors: some servers answer every document sent
   // as inserted, refused ones included.
-  int64_t refused = std::min<int64_t>(ArrayLength(reply.view(), "writeErrors"), sent);
+  int64_t refused = std::min<int64_t>(static_cast<int64_t>(reply.write_errors.size()), sent);
   r.inserted = sent - refused;
   r.failed += refused;
-  if (ok) return r;
-  Error err = mongo::ToError(berr);
-  if (refused > 0 && ArrayLength(reply.view(), "writeConcernErrors") == 0 &&
-      !mongo::IsUnreachable(err)) {
-    return r;
-  }
+  if (!err) return r;
+  if (refused > 0 && reply.write_concern_errors == 0 && !mongo::IsUnreachable(err)) return r;
   r.err = err;
   return r;
 }

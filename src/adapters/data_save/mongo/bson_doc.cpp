@@ -107,12 +107,33 @@ BsonDoc& BsonDoc::Value(std::string_view key, const bson_iter_t* it) {
   return *this;
 }
 
+std::pair<BsonDoc, lib_util::Error> BsonDoc::FromJson(std::string_view text) {
+  BsonDoc doc;
+  bson_t parsed;
+  bson_error_t err;
+  if (!bson_init_from_json(&parsed, text.data(), static_cast<ssize_t>(text.size()), &err)) {
+    return {std::move(doc), lib_util::Error(err.message)};
+  }
+  bson_steal(&doc.doc_, &parsed);
+  return {std::move(doc), lib_util::Error()};
+}
+
 std::string BsonDoc::Json() const {
   size_t len = 0;
   char* s = bson_as_relaxed_extended_json(&doc_, &len);
   std::string out = s ? std::string(s, len) : std::string();
   bson_free(s);
   return out;
+}
+
+BsonDoc And(const std::vector<const BsonDoc*>& conditions) {
+  BsonDoc filter;
+  filter.Array("$and", conditions);
+  return filter;
+}
+
+BsonDoc And(std::initializer_list<const BsonDoc*> conditions) {
+  return And(std::vector<const BsonDoc*>(conditions));
 }
 
 std::string ValueJson(const bson_iter_t* it) {

@@ -1,7 +1,7 @@
 // Owning and viewed BSON documents over libbson.
 //
-// BsonDoc owns a bson_t (freed on destruction, move-only); a `const bson_t*`
-// is the non-owning view used for reading. Small builders append the filter
+// BsonDoc owns a bson_t (freed on destruction, move-only); a DocView is the
+// non-owning view used for reading. Small builders append the filter
 // and option documents the stores send. An append that libbson refuses (a key
 // holding a NUL byte, a document grown past its limit) is kept as the
 // document's error() and the document is not to be sent: the requests of
@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib_util/error.h"
@@ -22,11 +23,15 @@
 
 namespace data_save::mongo {
 
+// A document read in place (a cursor's current document, a BsonDoc's
+// content): valid while its owner is, never freed through the view.
+using DocView = const bson_t*;
+
 class BsonDoc {
  public:
   BsonDoc() { bson_init(&doc_); }
   // A copy of a viewed document.
-  explicit BsonDoc(const bson_t* view) { bson_copy_to(view, &doc_); }
+  explicit BsonDoc(DocView view) { bson_copy_to(view, &doc_); }
   ~BsonDoc() { bson_destroy(&doc_); }
   BsonDoc(BsonDoc&& other) noexcept : error_(std::move(other.error_)) {
     bson_init(&doc_);
@@ -47,10 +52,14 @@ class BsonDoc {
   BsonDoc(const BsonDoc&) = delete;
   BsonDoc& operator=(const BsonDoc&) = delete;
 
+  // The document of a JSON text (Extended JSON, relaxed or canonical), or
+  // libbson's error message for a text it does not read.
+  static std::pair<BsonDoc, lib_util::Error> FromJson(std::string_view text);
+
   // Appends made straight through get() are the caller's to check.
   bson_t* get() { return &doc_; }
   const bson_t* get() const { return &doc_; }
-  const bson_t* view() const { return &doc_; }
+  DocView view() const { return &doc_; }
 
   // The first append that libbson refused, naming its key; empty while every
   // append succeeded. After a refusal the document misses that element (and
@@ -86,6 +95,11 @@ class BsonDoc {
   bson_t doc_;
   lib_util::Error error_;
 };
+
+// {"$and": [c1, c2, ...]}: the filter of the documents that match every
+// condition, in the order given. A condition's error becomes the filter's.
+BsonDoc And(const std::vector<const BsonDoc*>& conditions);
+BsonDoc And(std::initializer_list<const BsonDoc*> conditions);
 
 // Relaxed Extended JSON of the value an iterator stands on ("\"x\"", "12",
 // "{ \"$oid\" : \"...\" }").

@@ -83,8 +83,35 @@ std::string Entry::Server() const {
   return out;
 }
 
-Entry::~Entry() {
-  if (client_) mongoc_client_pool_push(pool_->pool_, client_);
+void Entry::Release() {
+  if (client_) mongoc_client_pool_push(pool_->pool_, std::exchange(client_, nullptr));
+}
+
+lib_util::Error Entry::Ping(bool primary) const {
+  std::unique_ptr<mongoc_read_prefs_t, void (*)(mongoc_read_prefs_t*)> prefs(
+      primary ? mongoc_read_prefs_new(MONGOC_READ_PRIMARY) : nullptr, mongoc_read_prefs_destroy);
+  BsonDoc ping;
+  ping.Int32("ping", 1);
+  BsonDoc reply;
+  bson_error_t err;
+  if (!mongoc_client_command_simple(client_, "admin", ping.view(), prefs.get(), reply.get(),
+                                    &err)) {
+    return ToError(err);
+  }
+  return {};
+}
+
+Cursor Collection::Find(const BsonDoc& filter, const BsonDoc& opts) const {
+  return Cursor(mongoc_collection_find_with_opts(c_, filter.view(), opts.view(), nullptr),
+                server_);
+}
+
+lib_util::Error Database::CreateCollection(const std::string& name) const {
+  bson_error_t err;
+  mongoc_collection_t* c = mongoc_database_create_collection(db_, name.c_str(), nullptr, &err);
+  if (!c) return ToError(err);
+  mongoc_collection_destroy(c);
+  return {};
 }
 
 std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
@@ -115,16 +142,7 @@ ClientPool::~ClientPool() {
 lib_util::Error PingWithin(const std::string& uri_text, std::chrono::milliseconds budget) {
   auto [pool, err] = ClientPool::Create(uri_text, budget);
   if (err) return err;
-  auto entry = pool->Acquire();
-  mongoc_read_prefs_t* primary = mongoc_read_prefs_new(MONGOC_READ_PRIMARY);
-  BsonDoc ping;
-  ping.Int32("ping", 1);
-  BsonDoc reply;
-  bson_error_t berr;
-  bool ok = mongoc_client_command_simple(entry.get(), "admin", ping.view(), primary, reply.get(),
-                                         &berr);
-  mongoc_read_prefs_destroy(primary);
-  return ok ? lib_util::Error() : ToError(berr);
+  return pool->Acquire().Ping(/*primary=*/true);
 }
 
 Entry ClientPool::Acquire() { return Entry(shared_from_this(), mongoc_client_pool_pop(pool_)); }

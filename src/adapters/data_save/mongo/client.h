@@ -1,9 +1,12 @@
 // Thin RAII types over the MongoDB C driver: a client pool, a pooled-client
-// entry that returns its client on destruction, collection and cursor handles,
-// and the conversion of driver errors into lib_util::Error.
+// entry that returns its client on destruction, database, collection and
+// cursor handles, and the conversion of driver errors into lib_util::Error.
+// Every handle owns what it wraps and is move-only; outside this folder no
+// driver handle is made or freed by hand.
 //
 // ClientPool is safe for concurrent access from multiple threads; an Entry,
-// a Collection and a Cursor belong to the one thread that took them.
+// a Database, a Collection and a Cursor belong to the one thread that took
+// them (an Entry may be moved to another thread, never shared).
 #pragma once
 
 #include <mongoc/mongoc.h>
@@ -12,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "lib_util/error.h"
@@ -49,6 +53,8 @@ bool SendOnce(Request&& request, bson_error_t* err) {
 // that a lost connection says which server it was.
 lib_util::Error ToError(const bson_error_t& e, const std::string& server);
 
+class Cursor;
+
 class Collection {
  public:
   // `server`: the address of the client's server, for its errors.
@@ -67,6 +73,10 @@ class Collection {
   const std::string& server() const { return server_; }
   // The Error for a driver error of a request on this collection.
   lib_util::Error ToError(const bson_error_t& e) const { return mongo::ToError(e, server_); }
+
+  // A find cursor on the collection as the driver opens it: nothing is sent
+  // before the first Next(), and a failure shows in its Err().
+  Cursor Find(const BsonDoc& filter, const BsonDoc& opts) const;
 
  private:
   mongoc_collection_t* c_;
@@ -112,23 +122,79 @@ class ClientPool;
 // afterwards. Empty on success; otherwise the client's error.
 lib_util::Error PingWithin(const std::string& uri_text, std::chrono::milliseconds budget);
 
-// A client taken from the pool; gives it back on destruction.
+// A database of a client: creates collections. Move-only; the client it was
+// taken from must outlive it.
+class Database {
+ public:
+  explicit Database(mongoc_database_t* db) : db_(db) {}
+  ~Database() {
+    if (db_) mongoc_database_destroy(db_);
+  }
+  Database(Database&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
+  Database& operator=(Database&& o) noexcept {
+    if (this != &o) {
+      if (db_) mongoc_database_destroy(db_);
+      db_ = std::exchange(o.db_, nullptr);
+    }
+    return *this;
+  }
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Creates the collection `name` with default options. Empty on success;
+  // otherwise the driver's error (ToError), e.g. when it exists already.
+  lib_util::Error CreateCollection(const std::string& name) const;
+
+ private:
+  mongoc_database_t* db_;
+};
+
+// A client taken from the pool; gives it back on destruction. Move-only, like
+// a unique_ptr whose deleter is the pool: a moved-from Entry holds no client
+// and gives nothing back, so each client returns to its pool exactly once.
 class Entry {
  public:
   Entry(std::shared_ptr<ClientPool> pool, mongoc_client_t* client)
       : pool_(std::move(pool)), client_(client) {}
-  ~Entry();
+  ~Entry() { Release(); }
+  Entry(Entry&& o) noexcept
+      : pool_(std::move(o.pool_)), client_(std::exchange(o.client_, nullptr)) {}
+  Entry& operator=(Entry&& o) noexcept {
+    if (this != &o) {
+      Release();
+      pool_ = std::move(o.pool_);
+      client_ = std::exchange(o.client_, nullptr);
+    }
+    return *this;
+  }
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
+
+  // The client; null once moved from.
   mongoc_client_t* get() const { return client_; }
-  Collection GetCollection(const std::string& db, const std::string& name) const {
-    return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()), Server());
+  // A handle on collection `name` of database `db`. With `name_server`, the
+  // handle's errors of a lost connection name the server (see ToError);
+  // without, they are the driver's text alone.
+  Collection GetCollection(const std::string& db, const std::string& name,
+                           bool name_server = true) const {
+    return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()),
+                      name_server ? Server() : std::string());
+  }
+  Database GetDatabase(const std::string& db) const {
+    return Database(mongoc_client_get_database(client_, db.c_str()));
   }
   // The address of the client's server ("host:port", comma-separated when
   // the connection text names several).
   std::string Server() const;
+  // Sends {"ping": 1} to the "admin" database, with read preference primary
+  // when `primary` is set (otherwise the client's own). Empty on success;
+  // otherwise the driver's error (ToError).
+  lib_util::Error Ping(bool primary = false) const;
 
  private:
+  // Gives the client back to its pool, once.
+  void Release();
+
   std::shared_ptr<ClientPool> pool_;
   mongoc_client_t* client_;
 };

@@ -145,12 +145,11 @@ std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const Bs
 
 BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
                     std::string_view time_key, lib_util::Instant after) {
-  BsonDoc by_target, gt, by_time, filter;
+  BsonDoc by_target, gt, by_time;
   by_target.Text(target_key, target);
   gt.Time("$gt", after);
   by_time.Doc(time_key, gt);
-  filter.Array("$and", {&by_target, &by_time});
-  return filter;
+  return And({&by_target, &by_time});
 }
 
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
@@ -161,6 +160,25 @@ lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
       }, &err)) {
     return c.ToError(err);
   }
+  return {};
+}
+
+lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec) {
+  if (auto unbuilt = Unbuilt({&spec})) return unbuilt;
+  BsonDoc cmd;
+  cmd.Text("createIndexes", c.Name()).Array("indexes", {&spec});
+  bson_error_t err;
+  BsonDoc reply;
+  if (!mongoc_collection_write_command_with_opts(c.get(), cmd.view(), nullptr, reply.get(),
+                                                 &err)) {
+    return ToError(err);
+  }
+  return {};
+}
+
+lib_util::Error Drop(const Collection& c) {
+  bson_error_t err;
+  if (!mongoc_collection_drop(c.get(), &err)) return ToError(err);
   return {};
 }
 

@@ -44,6 +44,11 @@ std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const Bs
 std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter);
 std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter);
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc);
+// createIndexes with the one index `spec` ({"key": ..., "name": ...}). The
+// error is the driver's text alone (ToError), without the server's address.
+lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec);
+// Drops the collection; the driver's error (ToError), e.g. when it does not exist.
+lib_util::Error Drop(const Collection& c);
 
 // Result of an insert: written "&{id}", the relaxed JSON of the new "_id".
 struct InsertResult {
@@ -90,7 +95,7 @@ class FindCursor {
   std::pair<std::vector<R>, lib_util::Error> ReadAll() {
     std::vector<R> out;
     if (find_error_) return {out, find_error_};
-    for (const bson_t* doc = first_; doc != nullptr; doc = cursor_.Next()) {
+    for (DocView doc = first_; doc != nullptr; doc = cursor_.Next()) {
       R rec{};
       if (auto err = lib_util::record::FromBson(doc, rec)) return {std::move(out), err};
       out.push_back(std::move(rec));
@@ -98,12 +103,12 @@ class FindCursor {
     return {std::move(out), cursor_.Err()};
   }
 
-  // Calls `f(const bson_t*)` on every remaining document, in cursor order;
+  // Calls `f(DocView)` on every remaining document, in cursor order;
   // answers the find's or the cursor's error (empty when every document came).
   template <class F>
   lib_util::Error ForEach(F&& f) {
     if (find_error_) return find_error_;
-    for (const bson_t* doc = first_; doc != nullptr; doc = cursor_.Next()) f(doc);
+    for (DocView doc = first_; doc != nullptr; doc = cursor_.Next()) f(doc);
     return cursor_.Err();
   }
 
@@ -113,7 +118,7 @@ class FindCursor {
   // attempt sent nothing (see SendOnce).
   FindCursor(const std::function<Cursor()>& open, lib_util::Error unbuilt);
   Cursor cursor_;
-  const bson_t* first_ = nullptr;
+  DocView first_ = nullptr;
   lib_util::Error find_error_;
 };
 

@@ -1,0 +1,85 @@
+// A bulk write on one collection: operations are added one by one and sent
+// together by Execute, whose reply is read once, here, into BulkReply.
+//
+// A BulkWrite owns the driver's bulk operation (freed on destruction,
+// move-only) and belongs to one thread at a time; the client of the
+// collection it was made from must outlive it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapters/data_save/mongo/bson_doc.h"
+#include "adapters/data_save/mongo/client.h"
+#include "lib_util/error.h"
+
+namespace data_save::mongo {
+
+// One operation of a bulk that the server refused.
+struct BulkWriteError {
+  int64_t index = -1;    // the operation's position in the bulk (-1 if not named)
+  lib_util::Error err;   // the server's code and message, as a single request answers
+};
+
+// What the server answered to a bulk write, whole or in part.
+struct BulkReply {
+  int64_t inserted = 0;
+  int64_t matched = 0;
+  int64_t modified = 0;
+  int64_t upserted = 0;
+  int64_t deleted = 0;
+  // The refused operations, in the reply's order. An ordered bulk stops at
+  // its first one: the operations before it were applied, none after it.
+  std::vector<BulkWriteError> write_errors;
+  // Position in the bulk -> relaxed JSON of the _id an upsert inserted.
+  std::map<int64_t, std::string> upserted_ids;
+  // How many write-concern errors the server reported.
+  size_t write_concern_errors = 0;
+};
+
+class BulkWrite {
+ public:
+  // `ordered`: the server applies the operations in order and stops at the
+  // first one it refuses; otherwise it tries every one.
+  BulkWrite(const Collection& c, bool ordered);
+  ~BulkWrite();
+  BulkWrite(BulkWrite&& o) noexcept;
+  BulkWrite& operator=(BulkWrite&& o) noexcept;
+  BulkWrite(const BulkWrite&) = delete;
+  BulkWrite& operator=(const BulkWrite&) = delete;
+
+  // Adds a replaceOne (an upsert when `upsert`). Empty when added; otherwise
+  // why not (a document that could not be built, or the driver's refusal,
+  // e.g. a replacement holding an operator), and the bulk is as before.
+  lib_util::Error ReplaceOne(const BsonDoc& filter, const BsonDoc& replacement, bool upsert);
+  // Adds an insertOne. Without `validate` the client does not check the
+  // document's keys and leaves that to the server. Answers as ReplaceOne.
+  lib_util::Error InsertOne(const BsonDoc& doc, bool validate = true);
+
+  // The number of operations added.
+  size_t size() const { return size_; }
+
+  // Sends the operations, once. Answers the reply and, when not every
+  // operation was applied, the request's error (the first write error's
+  // text, or the connection's, as the collection words it). A bulk without
+  // operations sends nothing and answers an empty reply without error.
+  std::pair<BulkReply, lib_util::Error> Execute();
+  // True when Execute failed before anything was sent (see NothingSent in
+  // client.h): the same operations may be sent again in a new bulk.
+  bool NothingSent() const { return nothing_sent_; }
+
+  // The parsed form of a bulk reply document (exposed for tests).
+  static BulkReply Parse(const BsonDoc& reply);
+
+ private:
+  mongoc_bulk_operation_t* bulk_;
+  std::string server_;
+  size_t size_ = 0;
+  bool nothing_sent_ = false;
+};
+
+}  // namespace data_save::mongo

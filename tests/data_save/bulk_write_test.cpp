@@ -1,0 +1,234 @@
+// The owning handles of mongo/: a bulk write and its one parsed reply, the
+// pooled-client entry as it moves, the database handle and the ping.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapters/data_save/mongo/bulk_write.h"
+#include "adapters/data_save/mongo/client.h"
+#include "adapters/data_save/mongo/requests.h"
+#include "support/mongo_db.h"
+
+namespace data_save::mongo {
+namespace {
+
+using test_support::RawMongo;
+
+std::shared_ptr<ClientPool> TestPool(const std::string& host = "127.0.0.1") {
+  auto [pool, err] =
+      ClientPool::Create("mongodb://" + host + ":27017", std::chrono::milliseconds(5000));
+  EXPECT_FALSE(err) << err.message();
+  return pool;
+}
+
+BsonDoc Item(const std::string& id, int32_t n) {
+  BsonDoc d;
+  d.Text("id", id).Int32("n", n);
+  return d;
+}
+
+BsonDoc ById(const std::string& id) {
+  BsonDoc d;
+  d.Text("id", id);
+  return d;
+}
+
+// A collection of the test's own database with a unique index on "id".
+class BulkWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = test_support::UniqueDbName(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    BsonDoc key;
+    key.Int32("id", 1);
+    BsonDoc spec;
+    spec.Doc("key", key).Text("name", "id_1").Bool("unique", true);
+    ASSERT_FALSE(CreateIndex(Coll(), spec));
+  }
+  void TearDown() override { raw.DropDatabase(db); }
+
+  Collection Coll() const { return entry.GetCollection(db, "items"); }
+  std::set<std::string> StoredIds() const {
+    std::set<std::string> out;
+    for (const auto& d : raw.Find(db, "items")) out.insert(test_support::ValueJson(d, "id"));
+    return out;
+  }
+
+  RawMongo raw;
+  std::shared_ptr<ClientPool> pool = TestPool();
+  Entry entry = pool->Acquire();
+  std::string db;
+};
+
+TEST_F(BulkWriteTest, OrderedBulkStopsAtTheFirstRefusedOperationAndNamesItsIndex) {
+  raw.Insert(db, "items", Item("taken", 0));
+  BulkWrite bulk(Coll(), /*ordered=*/true);
+  for (const char* id : {"a", "b", "taken", "c", "taken"}) {
+    ASSERT_FALSE(bulk.InsertOne(Item(id, 1)));
+  }
+  EXPECT_EQ(bulk.size(), 5u);
+  auto [reply, err] = bulk.Execute();
+  EXPECT_TRUE(IsDuplicateKey(err)) << err.message();
+  EXPECT_FALSE(bulk.NothingSent());
+  ASSERT_EQ(reply.write_errors.size(), 1u) << "nothing after the first refusal was tried";
+  EXPECT_EQ(reply.write_errors[0].index, 2);
+  EXPECT_TRUE(IsDuplicateKey(reply.write_errors[0].err)) << reply.write_errors[0].err.message();
+  // What was applied is read back, not from reply.inserted: the test server
+  // counts refused documents as inserted.
+  EXPECT_EQ(StoredIds(), (std::set<std::string>{"\"a\"", "\"b\"", "\"taken\""}));
+}
+
+TEST_F(BulkWriteTest, UnorderedBulkReportsEveryRefusalByItsIndex) {
+  raw.Insert(db, "items", Item("taken", 0));
+  BulkWrite bulk(Coll(), /*ordered=*/false);
+  for (const char* id : {"taken", "a", "taken", "b"}) ASSERT_FALSE(bulk.InsertOne(Item(id, 1)));
+  auto [reply, err] = bulk.Execute();
+  EXPECT_TRUE(err);
+  std::vector<int64_t> indexes;
+  for (const auto& w : reply.write_errors) indexes.push_back(w.index);
+  EXPECT_EQ(indexes, (std::vector<int64_t>{0, 2}));
+  EXPECT_EQ(StoredIds(), (std::set<std::string>{"\"a\"", "\"b\"", "\"taken\""}));
+}
+
+TEST_F(BulkWriteTest, UpsertedIdsSitAtTheIndexOfTheirOperation) {
+  raw.Insert(db, "items", Item("old1", 0));
+  raw.Insert(db, "items", Item("old2", 0));
+  BulkWrite bulk(Coll(), /*ordered=*/true);
+  for (const char* id : {"old1", "new1", "old2", "new2"}) {
+    ASSERT_FALSE(bulk.ReplaceOne(ById(id), Item(id, 7), /*upsert=*/true));
+  }
+  auto [reply, err] = bulk.Execute();
+  ASSERT_FALSE(err) << err.message();
+  EXPECT_EQ(reply.matched, 2);
+  EXPECT_EQ(reply.upserted, 2);
+  EXPECT_TRUE(reply.write_errors.empty());
+  std::map<int64_t, std::string> stored;  // index of the operation -> stored _id
+  for (auto [index, id] : {std::pair<int64_t, const char*>{1, "new1"}, {3, "new2"}}) {
+    auto docs = raw.Find(db, "items", ById(id));
+    ASSERT_EQ(docs.size(), 1u);
+    stored[index] = test_support::ValueJson(docs[0], "_id");
+  }
+  EXPECT_EQ(reply.upserted_ids, stored);
+}
+
+TEST_F(BulkWriteTest, RefusedAddsLeaveTheBulkAsItWasAndAnEmptyBulkSendsNothing) {
+  BulkWrite bulk(Coll(), /*ordered=*/true);
+  BsonDoc op;
+  op.Int32("n", 1);
+  BsonDoc with_operator;
+  with_operator.Doc("$set", op);
+  EXPECT_TRUE(bulk.ReplaceOne(ById("a"), with_operator, true)) << "a replacement holds no operator";
+  BsonDoc unbuilt;
+  unbuilt.Text(std::string("a\0b", 3), "v");
+  EXPECT_EQ(bulk.ReplaceOne(unbuilt, Item("a", 1), true), unbuilt.error());
+  EXPECT_EQ(bulk.InsertOne(unbuilt), unbuilt.error());
+  EXPECT_EQ(bulk.size(), 0u);
+  auto [reply, err] = bulk.Execute();
+  EXPECT_FALSE(err) << err.message();
+  EXPECT_TRUE(StoredIds().empty());
+
+  // A moved bulk carries its operations; the moved-from one has none.
+  BulkWrite first(Coll(), /*ordered=*/true);
+  ASSERT_FALSE(first.InsertOne(Item("moved", 1)));
+  BulkWrite second = std::move(first);
+  EXPECT_EQ(first.size(), 0u);
+  ASSERT_FALSE(second.Execute().second);
+  EXPECT_EQ(StoredIds(), (std::set<std::string>{"\"moved\""}));
+}
+
+TEST(BulkReplyParse, ReadsEveryPartOfAReply) {
+  BsonDoc e0, e1, not_a_doc_holder, u0, wce;
+  e0.Int32("index", 4).Int32("code", 11000).Text("errmsg", "dup");
+  e1.Int64("index", 6).Int32("code", 121).Text("errmsg", "invalid");
+  u0.Int32("index", 1).Text("_id", "x");
+  BsonDoc reply;
+  reply.Int32("nInserted", 3)
+      .Int32("nMatched", 2)
+      .Int32("nModified", 1)
+      .Int32("nUpserted", 1)
+      .Int32("nRemoved", 5)
+      .Array("writeErrors", {&e0, &e1})
+      .Array("upserted", {&u0})
+      .Array("writeConcernErrors", {&wce, &wce});
+  BulkReply r = BulkWrite::Parse(reply);
+  EXPECT_EQ(r.inserted, 3);
+  EXPECT_EQ(r.matched, 2);
+  EXPECT_EQ(r.modified, 1);
+  EXPECT_EQ(r.upserted, 1);
+  EXPECT_EQ(r.deleted, 5);
+  ASSERT_EQ(r.write_errors.size(), 2u);
+  EXPECT_EQ(r.write_errors[0].index, 4);
+  EXPECT_EQ(r.write_errors[0].err.message(), "dup");
+  EXPECT_TRUE(IsDuplicateKey(r.write_errors[0].err));
+  EXPECT_EQ(r.write_errors[1].index, 6);
+  EXPECT_EQ(r.write_errors[1].err.code(), 121);
+  EXPECT_EQ(r.upserted_ids, (std::map<int64_t, std::string>{{1, "\"x\""}}));
+  EXPECT_EQ(r.write_concern_errors, 2u);
+
+  BulkReply empty = BulkWrite::Parse(BsonDoc());
+  EXPECT_EQ(empty.inserted, 0);
+  EXPECT_TRUE(empty.write_errors.empty());
+  EXPECT_TRUE(empty.upserted_ids.empty());
+  EXPECT_EQ(empty.write_concern_errors, 0u);
+}
+
+// Two clients taken at once are never the same one: a client given back to
+// the pool twice would be handed out twice.
+TEST(EntryMove, AClientMovedTwiceGoesBackToItsPoolOnce) {
+  auto pool = TestPool();
+  mongoc_client_t* client = nullptr;
+  {
+    Entry a = pool->Acquire();
+    client = a.get();
+    Entry b(std::move(a));
+    EXPECT_EQ(a.get(), nullptr);
+    Entry c = pool->Acquire();
+    c = std::move(b);  // c's own client goes back now, b's stays with c
+    EXPECT_EQ(b.get(), nullptr);
+    EXPECT_EQ(c.get(), client);
+    ASSERT_FALSE(c.Ping()) << "the moved entry's client still works";
+  }
+  std::vector<Entry> taken;
+  std::set<mongoc_client_t*> distinct;
+  for (int i = 0; i < 4; ++i) {
+    taken.push_back(pool->Acquire());
+    distinct.insert(taken.back().get());
+  }
+  EXPECT_EQ(distinct.size(), taken.size());
+}
+
+TEST(EntryPing, AnswersTheServerOrTheDriverError) {
+  EXPECT_FALSE(TestPool()->Acquire().Ping());
+  EXPECT_FALSE(TestPool()->Acquire().Ping(/*primary=*/true));
+  // Nothing listens on this loopback address.
+  auto [pool, err] =
+      ClientPool::Create("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200));
+  ASSERT_FALSE(err);
+  EXPECT_TRUE(IsUnreachable(pool->Acquire().Ping()));
+  EXPECT_TRUE(PingWithin("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200)));
+  EXPECT_FALSE(PingWithin("mongodb://127.0.0.1:27017", std::chrono::milliseconds(2000)));
+}
+
+TEST(DatabaseHandle, CreatesACollectionOnceAndDropRemovesIt) {
+  RawMongo raw;
+  const std::string db = test_support::UniqueDbName("DatabaseHandle");
+  auto pool = TestPool();
+  auto entry = pool->Acquire();
+  Database handle = entry.GetDatabase(db);
+  EXPECT_FALSE(handle.CreateCollection("made"));
+  EXPECT_TRUE(handle.CreateCollection("made")) << "it exists already";
+  Database moved = std::move(handle);
+  EXPECT_FALSE(moved.CreateCollection("other"));
+  EXPECT_EQ(raw.CollectionNames(db).size(), 2u);
+  EXPECT_FALSE(Drop(entry.GetCollection(db, "made")));
+  EXPECT_EQ(raw.CollectionNames(db), (std::vector<std::string>{"other"}));
+  raw.DropDatabase(db);
+}
+
+}  // namespace
+}  // namespace data_save::mongo
