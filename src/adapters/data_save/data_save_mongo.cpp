@@ -88,6 +88,10 @@ void CreateCollection(mongoc_database_t* db, const std::string& name) {
   if (c) mongoc_collection_destroy(c);
 }
 
+// Why the identifier indexes' answers are not examined.
+constexpr const char* kIndexThere =
+    "made on an earlier start; the same index made again changes nothing";
+
 }  // namespace
 
 void mongoCtx::CreateAll() {
@@ -98,15 +102,15 @@ void mongoCtx::CreateAll() {
 
   CreateCollection(db, Name(TableName::CONTROLLER));
   CreateCollection(db, Name(TableName::DEVICES));
-  (void)CreateIndex(DevicesTableMongo(entry), id_index);
+  lib_util::IgnoreError(CreateIndex(DevicesTableMongo(entry), id_index), kIndexThere);
   CreateCollection(db, Name(TableName::EQUIPMENTS));
-  (void)CreateIndex(EquipmentsTableMongo(entry), id_index);
+  lib_util::IgnoreError(CreateIndex(EquipmentsTableMongo(entry), id_index), kIndexThere);
   for (TableName t : {TableName::AVERAGE, TableName::INST_DATA, TableName::EVENTS,
                       TableName::LOCAL_STORAGE, TableName::BLACK_LISTED_TOKENS}) {
     CreateCollection(db, Name(t));
   }
   CreateCollection(db, Name(TableName::PENDING_MESSAGE));
-  (void)CreateIndex(PendingMessageMongo(entry), id_index);
+  lib_util::IgnoreError(CreateIndex(PendingMessageMongo(entry), id_index), kIndexThere);
   CreateCollection(db, Name(TableName::ALARMS));
   CreateCollection(db, Name(TableName::GAUGELIST));
 

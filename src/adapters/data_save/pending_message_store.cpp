@@ -160,7 +160,7 @@ void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
                                      : FirstWriteError(reply);
     if (!ok && failed_at < 0) {
       lib_util::Error request_err = coll.ToError(err);
-      if (mongo::IsUnreachable(request_err)) unreachable = request_err;
+      if (lib_util::IsUnreachable(request_err)) unreachable = request_err;
       for (size_t k = pos; k < end; ++k) to_send[k]->err = request_err;
       return;
     }

@@ -72,7 +72,7 @@ BatchResult Execute(const mongo::Collection& coll, const std::vector<mongo::Bson
   if (ok) return r;
   Error err = mongo::ToError(berr);
   if (refused > 0 && ArrayLength(reply.view(), "writeConcernErrors") == 0 &&
-      !mongo::IsUnreachable(err)) {
+      !lib_util::IsUnreachable(err)) {
     return r;
   }
   r.err = err;
