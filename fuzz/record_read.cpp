@@ -40,7 +40,7 @@ using fuzz::SameBytes;
 template <class R>
 void ReadAs(const bson_t* doc, const char* family) {
   R first;
-  (void)rec::FromBson(doc, first);
+  lib_util::IgnoreError(rec::FromBson(doc, first), "a partly read record is written all the same");
   (void)rec::ToText(first, false);
   (void)rec::ToText(first, true);
 

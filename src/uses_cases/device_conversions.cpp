@@ -23,16 +23,16 @@ lib_util::Error ReadModule(const J& inMap, const Device& head, Module& out) {
 template <class J>
 IDevice CreateFromMapImpl(const J& inMap) {
   Device head;
-  (void)rec::FromJson(inMap, head);  // what could be read stays
+  lib_util::IgnoreError(rec::FromJson(inMap, head), "what could be read stays");
 
   if (head.Type == entities::DEVICE_GPIO) {
     entities::ModuleGPIO gpio;
-    (void)ReadModule(inMap, head, gpio);
+    lib_util::IgnoreError(ReadModule(inMap, head, gpio), "what could be read stays");
     return IDevice(std::move(gpio));
   }
   if (head.Type == entities::DEVICE_ENERGY) {
     entities::ModuleEnergy energy;
-    (void)ReadModule(inMap, head, energy);
+    lib_util::IgnoreError(ReadModule(inMap, head, energy), "what could be read stays");
     return IDevice(std::move(energy));
   }
   if (head.Type == entities::DEVICE_MEASURE) {
@@ -41,7 +41,7 @@ IDevice CreateFromMapImpl(const J& inMap) {
     return IDevice(std::move(measure));
   }
   Device plain;
-  (void)rec::FromJson(inMap, plain);
+  lib_util::IgnoreError(rec::FromJson(inMap, plain), "what could be read stays");
   return IDevice(std::move(plain));
 }
 

@@ -183,8 +183,8 @@ TEST(FourGConnectionState, TextsInTheCurrentLanguage) {
   SleepRecorder sleep(runner);
   languages::language::localizer.Set("fr_FR");
   connection::FourGConnectionState({}, nullptr);
-  connection::ActivateAcessMode();
-  connection::DeactivateAcessMode();
+  lib_util::IgnoreError(connection::ActivateAcessMode(), "only the texts shown matter here");
+  lib_util::IgnoreError(connection::DeactivateAcessMode(), "only the texts shown matter here");
   languages::language::localizer.Set("en_GB");
   EXPECT_EQ(Lines(runner), (Args{
                                "oled_screen -c -f0 -m 5.1 Test 4G~~en cours.",

@@ -473,7 +473,7 @@ TEST_F(StartConnectionTest, NoSecretInAnyLogLine) {
 
   lib_util::clock::SetSleepForTest([](std::chrono::microseconds) {});
   connection::StartConnection(*ctx, modem);
-  connection::ActivateAcessMode();
+  lib_util::IgnoreError(connection::ActivateAcessMode(), "only the log lines matter here");
   connection::FourGConnectionState(Stored(), modem);
   lib_util::clock::SetSleepForTest(nullptr);
 

@@ -279,7 +279,7 @@ TEST_F(BatchSaveTest, EachMessageKeepsItsOwnResultAcrossBatches) {
     if (i == 10) {
       EXPECT_EQ(errors[i].message(), "trying to save an empty pending message");
     } else if (i == 1500) {
-      EXPECT_TRUE(mongo::IsDuplicateKey(errors[i])) << errors[i].message();
+      EXPECT_TRUE(lib_util::IsDuplicateKey(errors[i])) << errors[i].message();
     } else {
       EXPECT_FALSE(errors[i]) << i << ": " << errors[i].message();
     }
@@ -321,7 +321,7 @@ TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
   for (int i = 0; i < 2500; ++i) msgs.push_back(Message("m" + std::to_string(i), "alerts"));
   auto errors = ctx.SavePendingMessages(msgs);
   ASSERT_EQ(errors.size(), msgs.size());
-  for (const auto& e : errors) EXPECT_TRUE(mongo::IsUnreachable(e)) << e.message();
+  for (const auto& e : errors) EXPECT_TRUE(lib_util::IsUnreachable(e)) << e.message();
 }
 
 }  // namespace

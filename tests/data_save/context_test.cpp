@@ -86,7 +86,7 @@ TEST_F(ContextTest, UniqueIdOnlyWhereTheIndexIs) {
                   std::string(coll) == "pending_message";
     EXPECT_EQ(bool(err), unique) << coll;
     if (unique) {
-      EXPECT_TRUE(mongo::IsDuplicateKey(err)) << err.message();
+      EXPECT_TRUE(lib_util::IsDuplicateKey(err)) << err.message();
     }
   }
 }

@@ -242,7 +242,7 @@ class LocalStorageStoreTest : public FixedClockStoreTest {};
 TEST_F(LocalStorageStoreTest, SaveStampsTheTimeAndReplacesWhole) {
   auto [none, err] = ctx->GetLocalStorage();
   EXPECT_EQ(none, LocalStorage{});
-  EXPECT_EQ(err, data_save::mongo::ErrNoDocuments());
+  EXPECT_EQ(err, lib_util::ErrNoDocuments());
 
   LocalStorage ls;
   ls.Language = "fr_FR";

@@ -3,7 +3,7 @@
 #include "adapters/data_save/mongo/client.h"
 #include "entities/idevice.h"
 #include "fixtures.h"
-#include "uses_cases/interfaces/element_does_not_exists.h"
+#include "lib_util/error.h"
 
 namespace stores_a_test {
 namespace {
@@ -13,7 +13,7 @@ using entities::IDevice;
 using entities::ModuleEnergy;
 using entities::ModuleGPIO;
 using entities::ModuleMeasure;
-using interfaces::ElementDoesNotExists;
+using lib_util::ElementDoesNotExists;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;
@@ -234,7 +234,7 @@ TEST_F(DeviceStoreTest, TypedSavesReplaceWholeByTheirKey) {
   ModuleGPIO clash = Gpio("g2", "u");
   clash.Device.Id = "g1-new";
   auto err = ctx->SaveGpio(clash);
-  EXPECT_TRUE(data_save::mongo::IsDuplicateKey(err)) << err.message();
+  EXPECT_TRUE(lib_util::IsDuplicateKey(err)) << err.message();
   EXPECT_EQ(raw.Count(db, "devices"), 1);
 
   // Energy meters are replaced by identifier, whatever their MAC address.
@@ -251,7 +251,7 @@ TEST_F(DeviceStoreTest, TypedFindsAnswerTheirKindOrSayWhatWasFound) {
   ASSERT_FALSE(ctx->SaveGpio(Gpio("g1", "u")));
   ASSERT_FALSE(ctx->SaveMeasure(Measure("m1", "u")));
   ASSERT_FALSE(ctx->SaveEnergy(Energy("e1", "u")));
-  const auto no_doc = data_save::mongo::ErrNoDocuments();
+  const auto no_doc = lib_util::ErrNoDocuments();
 
   EXPECT_EQ(ctx->FindGpioById("g1"), std::make_pair(Gpio("g1", "u"), lib_util::Error()));
   EXPECT_EQ(ctx->FindMeasureById("m1"), std::make_pair(Measure("m1", "u"), lib_util::Error()));
@@ -305,7 +305,7 @@ TEST_F(DeviceStoreTest, RenameDeleteAndList) {
   EXPECT_FALSE(ctx->UpdateDeviceId("nobody", "g10")) << "a miss is no error";
   CaptureSink sink;
   auto taken = ctx->UpdateDeviceId("g9", "m1");
-  EXPECT_TRUE(data_save::mongo::IsDuplicateKey(taken)) << taken.message();
+  EXPECT_TRUE(lib_util::IsDuplicateKey(taken)) << taken.message();
   EXPECT_EQ(sink.Messages(Level::Warn),
             std::vector<std::string>{"Error during update id : " + taken.message()});
 

@@ -143,7 +143,7 @@ TEST_F(EventStoreTest, ByIdMissAndUnreadableDocumentWarnOnce) {
   CaptureSink sink;
   auto [none, err] = ctx->GetEventById("missing");
   EXPECT_EQ(none, Event{});
-  EXPECT_EQ(err, data_save::mongo::ErrNoDocuments());
+  EXPECT_EQ(err, lib_util::ErrNoDocuments());
   EXPECT_EQ(sink.Messages(Level::Warn), std::vector<std::string>{err.message()});
   EXPECT_TRUE(sink.Has(Level::Debug, "Find event by id: 'missing'"));
 

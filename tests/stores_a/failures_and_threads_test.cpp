@@ -4,7 +4,7 @@
 
 #include "entities/idevice.h"
 #include "fixtures.h"
-#include "uses_cases/interfaces/element_does_not_exists.h"
+#include "lib_util/error.h"
 
 namespace stores_a_test {
 namespace {
@@ -44,15 +44,15 @@ TEST(StoresAUnreachableTest, OtherOperationsAnswerTheFailure) {
 
   auto [devices, e1] = ctx.FindDevicesByFieldAndType("monitored_unit_id", "u", "gpio");
   EXPECT_TRUE(devices.empty());
-  EXPECT_EQ(e1, interfaces::ElementDoesNotExists());
+  EXPECT_EQ(e1, lib_util::ElementDoesNotExists());
   EXPECT_EQ(CountPrefix(sink, Level::Error,
                         "Error in FindDevicesByFieldAndType:monitored_unit_id u type Device:gpio "),
             1);
 
-  EXPECT_EQ(ctx.FindDeviceBy("id", "d").second, interfaces::ElementDoesNotExists());
+  EXPECT_EQ(ctx.FindDeviceBy("id", "d").second, lib_util::ElementDoesNotExists());
 
   auto [controller, e2] = ctx.GetController();
-  EXPECT_TRUE(data_save::mongo::IsUnreachable(e2)) << e2.message();
+  EXPECT_TRUE(lib_util::IsUnreachable(e2)) << e2.message();
   EXPECT_EQ(CountPrefix(sink, Level::Error, "error when counting controllers:"), 1);
 
   sink.Clear();
@@ -65,7 +65,7 @@ TEST(StoresAUnreachableTest, OtherOperationsAnswerTheFailure) {
                    ctx.FindEnergyById("e").second, ctx.GetLocalStorage().second,
                    ctx.SaveEvent(entities::Event{}), ctx.DeleteDevice("d"),
                    ctx.UpdateDeviceId("a", "b")}) {
-    EXPECT_TRUE(data_save::mongo::IsUnreachable(err)) << err.message();
+    EXPECT_TRUE(lib_util::IsUnreachable(err)) << err.message();
   }
   EXPECT_EQ(ctx.FindGpioById("g").second.message(), "The element was not of type GPIO");
 }

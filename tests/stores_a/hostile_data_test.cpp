@@ -10,7 +10,7 @@
 #include "entities/idevice.h"
 #include "entities/measure_module.h"
 #include "fixtures.h"
-#include "uses_cases/interfaces/element_does_not_exists.h"
+#include "lib_util/error.h"
 
 namespace stores_a_test {
 namespace {

@@ -115,7 +115,7 @@ TEST(AvailableDatesZoneTest, UnknownZoneIsRefusedBeforeAnyRequest) {
     CaptureSink sink;
     auto [days, err] = ctx.GetAvgAvailableDate("u", zone);
     EXPECT_TRUE(err) << zone;
-    EXPECT_FALSE(mongo::IsUnreachable(err)) << zone << ": " << err.message();
+    EXPECT_FALSE(lib_util::IsUnreachable(err)) << zone << ": " << err.message();
     EXPECT_TRUE(days.empty());
     EXPECT_EQ(sink.Messages(Level::Error),
               std::vector<std::string>{"Error loading timezone " + std::string(zone) + ": " +
@@ -125,7 +125,7 @@ TEST(AvailableDatesZoneTest, UnknownZoneIsRefusedBeforeAnyRequest) {
   // A known zone does reach the server, whose failure is the aggregation's.
   CaptureSink sink;
   auto [days, err] = ctx.GetOutputAvailableDate("u", "UTC");
-  EXPECT_TRUE(mongo::IsUnreachable(err)) << err.message();
+  EXPECT_TRUE(lib_util::IsUnreachable(err)) << err.message();
   EXPECT_TRUE(sink.Has(Level::Error, "Error aggregating data from collection 'output_data_unit' "
                                      "for unit u: " + err.message()));
 }

@@ -382,12 +382,12 @@ TEST_F(MeasurementStoreTest, SavesInsertEveryTimeAndFindsById) {
 
   sink.Clear();
   auto [miss, miss_err] = ctx->GetOutputDataUnitById("nope");
-  EXPECT_EQ(miss_err, mongo::ErrNoDocuments());
+  EXPECT_EQ(miss_err, lib_util::ErrNoDocuments());
   EXPECT_EQ(miss, OutputDataUnit{});
   EXPECT_EQ(sink.Messages(Level::Warn), std::vector<std::string>{miss_err.message()});
   EXPECT_EQ(sink.Messages(Level::Debug), std::vector<std::string>{"Find inst data by id: 'nope'"});
   auto [amiss, amiss_err] = ctx->GetAverageOutputDataUnitById("nope");
-  EXPECT_EQ(amiss_err, mongo::ErrNoDocuments());
+  EXPECT_EQ(amiss_err, lib_util::ErrNoDocuments());
   EXPECT_EQ(amiss, AverageOutputDataUnit{});
 }
 
@@ -466,10 +466,10 @@ TEST(MeasurementUnreachableTest, OtherOperationsAnswerTheError) {
   ASSERT_FALSE(perr);
   mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");
-  EXPECT_TRUE(mongo::IsUnreachable(ctx.SaveOutputDataUnit(Inst("i", "u", t))));
-  EXPECT_TRUE(mongo::IsUnreachable(ctx.GetOutputDataUnitById("i").second));
-  EXPECT_TRUE(mongo::IsUnreachable(ctx.GetTotalMeasuresForUnit("u").second));
-  EXPECT_TRUE(mongo::IsUnreachable(ctx.DeleteOldAverageData("u", t)));
+  EXPECT_TRUE(lib_util::IsUnreachable(ctx.SaveOutputDataUnit(Inst("i", "u", t))));
+  EXPECT_TRUE(lib_util::IsUnreachable(ctx.GetOutputDataUnitById("i").second));
+  EXPECT_TRUE(lib_util::IsUnreachable(ctx.GetTotalMeasuresForUnit("u").second));
+  EXPECT_TRUE(lib_util::IsUnreachable(ctx.DeleteOldAverageData("u", t)));
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(UnitStoreTest, FindMissAnswersAnEmptyUnitTheNoDocumentErrorAndThreeLines)
   ASSERT_FALSE(ctx->SaveUnit(MakeUnit("u1", "Plant")));
   CaptureSink sink;
   auto [unit, err] = ctx->FindUnitById("nope");
-  EXPECT_EQ(err, mongo::ErrNoDocuments());
+  EXPECT_EQ(err, lib_util::ErrNoDocuments());
   EXPECT_EQ(unit, Unit{});
 
   const std::string empty_text = lib_util::log::ValueText(Unit{});
@@ -119,7 +119,7 @@ TEST_F(UnitStoreTest, UnreadableUnitAnswersTheReadingError) {
                                    .Text("id", "u1").Text("tank_volume", "big"));
   auto [unit, err] = ctx->FindUnitById("u1");
   EXPECT_TRUE(err);
-  EXPECT_NE(err, mongo::ErrNoDocuments());
+  EXPECT_NE(err, lib_util::ErrNoDocuments());
   EXPECT_EQ(unit.Equipment.Id, "u1") << "fields read before the bad key stay";
 }
 
@@ -170,7 +170,7 @@ TEST_F(GaugeStoreTest, SaveReplacesByIdAndFindReadsItBack) {
 
   CaptureSink sink;
   auto [miss, miss_err] = ctx->FindGaugeCalibration("g9");
-  EXPECT_EQ(miss_err, mongo::ErrNoDocuments());
+  EXPECT_EQ(miss_err, lib_util::ErrNoDocuments());
   EXPECT_EQ(miss, GaugeCalibre{});
   EXPECT_EQ(sink.Messages(Level::Error),
             std::vector<std::string>{"Cannot find the calibration parameter of gauge:g9"});
@@ -214,17 +214,17 @@ TEST(UnitGaugeUnreachableTest, FailuresAreAnsweredNotFatal) {
   mongoCtx ctx("unreachable", pool);
   CaptureSink sink;
   auto [units, err] = ctx.ListUnits();
-  EXPECT_TRUE(mongo::IsUnreachable(err)) << err.message();
+  EXPECT_TRUE(lib_util::IsUnreachable(err)) << err.message();
   EXPECT_TRUE(units.empty());
   auto [gauges, gerr] = ctx.GetGaugeList();
-  EXPECT_TRUE(mongo::IsUnreachable(gerr)) << gerr.message();
+  EXPECT_TRUE(lib_util::IsUnreachable(gerr)) << gerr.message();
   EXPECT_TRUE(sink.Has(Level::Error, gerr.message()));
 
   Unit u = MakeUnit("u1", "P");
-  EXPECT_TRUE(mongo::IsUnreachable(ctx.SaveUnit(u)));
+  EXPECT_TRUE(lib_util::IsUnreachable(ctx.SaveUnit(u)));
   EXPECT_TRUE(sink.Has(Level::Info, "save unit result:"));
   auto save_err = ctx.SaveGaugeCalibration(Gauge("g1", 1, 2));
-  EXPECT_TRUE(mongo::IsUnreachable(save_err));
+  EXPECT_TRUE(lib_util::IsUnreachable(save_err));
   EXPECT_TRUE(sink.AnyContains("with error:" + save_err.message()));
 }
 

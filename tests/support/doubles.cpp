@@ -49,10 +49,12 @@ lib_util::Error RecordingPublisher::Record(Publication p) {
   return err_;
 }
 
-void RecordingPublisher::CloseClientConnection() { Record({"CloseClientConnection", "", {}}); }
+void RecordingPublisher::CloseClientConnection() {
+  lib_util::IgnoreError(Record({"CloseClientConnection", "", {}}), "this call answers no error");
+}
 
 bool RecordingPublisher::GetIsConnected() {
-  Record({"GetIsConnected", "", {}});
+  lib_util::IgnoreError(Record({"GetIsConnected", "", {}}), "this call answers no error");
   std::lock_guard lock(mu_);
   return connected_;
 }
@@ -176,13 +178,13 @@ std::pair<std::map<std::string, std::string>, lib_util::Error> RecordingSystem::
 }
 
 std::pair<std::string, bool> RecordingSystem::HasUsbAlreadyMounted() {
-  Record({"HasUsbAlreadyMounted", {}});
+  lib_util::IgnoreError(Record({"HasUsbAlreadyMounted", {}}), "this call answers no error");
   std::lock_guard lock(mu_);
   return {mounted_text_, mounted_};
 }
 
 bool RecordingSystem::IsUsbAlreadyMounted(const std::string& device) {
-  Record({"IsUsbAlreadyMounted", {device}});
+  lib_util::IgnoreError(Record({"IsUsbAlreadyMounted", {device}}), "this call answers no error");
   std::lock_guard lock(mu_);
   return mounted_;
 }

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "adapters/data_save/data_save_mongo.h"
+#include "adapters/data_save/init_database.h"
 #include "alert_sender.h"
 #include "lib_util/flags/command_line.h"
 #include "lib_util/log/logger.h"
@@ -42,11 +42,9 @@ int main(int argc, char** argv) {
   if (*verbose) lg::SetLevel(lg::Level::Debug);
 
   lg::Info("Starting Alert Sender - putting all alarms in pending messages");
-  // Fail fast: a server lost mid-pass ends the pass within seconds instead of
-  // each request waiting for it.
-  auto persistence = data_save::InitDatabaseMongo(
-      *host, *database, data_save::DatabaseOptions{data_save::kFailFastBudget});
-  if (!persistence) lg::Fatal("Failed to initialize database connection");
+  // Ends the process itself when the database cannot be reached.
+  auto persistence =
+      data_save::InitDatabaseMongo(*host, *database, data_save::DatabaseOptions::FailFast());
   bool all_saved = alarmpush::processAllAlarms(*persistence);
   lg::Info("Alert sender finished");
   return all_saved ? 0 : 1;

@@ -25,9 +25,11 @@ lib_util::Error ActivateAcessMode() {
   const lib_util::Settings& s = lib_util::settings();
   lib_util::Error err = ExecuteCommand(s.systemctl_program, {"start", s.access_point_unit}).second;
   if (err) log::Error("Access point not started: " + err.message());
-  hardware::DisplayOnScreen(T("access mode~~in progress."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("access mode~~in progress.")),
+                        "logged by DisplayOnScreen");
   ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit});
-  hardware::DisplayOnScreen(T("access mode~~in progress.."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("access mode~~in progress..")),
+                        "logged by DisplayOnScreen");
   return err;
 }
 
@@ -35,18 +37,22 @@ lib_util::Error DeactivateAcessMode() {
   const lib_util::Settings& s = lib_util::settings();
   lib_util::Error err = ExecuteCommand(s.systemctl_program, {"stop", s.access_point_unit}).second;
   if (err) log::Error("Access point not stopped: " + err.message());
-  hardware::DisplayOnScreen(T("Disable~~in progress."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress.")),
+                        "logged by DisplayOnScreen");
   ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit});
-  hardware::DisplayOnScreen(T("Disable~~in progress.."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress..")),
+                        "logged by DisplayOnScreen");
   return err;
 }
 
 entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfig /*controller*/,
                                                        interface_4g::ModemHandle modem) {
   const lib_util::Settings& s = lib_util::settings();
-  hardware::DisplayOnScreen(T("5.1 4G test~~in progress."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("5.1 4G test~~in progress.")),
+                        "logged by DisplayOnScreen");
   ExecuteCommand(s.systemctl_program, {"restart", s.ppp_unit});
-  hardware::DisplayOnScreen(T("5.1 4G test~~in progress.."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("5.1 4G test~~in progress..")),
+                        "logged by DisplayOnScreen");
   lib_util::clock::Sleep(kPppSettleTime);
 
   entities::CurrentConnectionStatus result;

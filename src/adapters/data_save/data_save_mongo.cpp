@@ -74,8 +74,12 @@ BsonDoc IndexSpec(std::initializer_list<const char*> keys, bool unique) {
 // Creates the collection unless it exists (the error that it exists is the
 // expected answer on every start but the first).
 void CreateCollection(const mongo::Database& db, const std::string& name) {
-  (void)db.CreateCollection(name);
+  lib_util::IgnoreError(db.CreateCollection(name), "it exists after the first start");
 }
+
+// Why the identifier indexes' answers are not examined.
+constexpr const char* kIndexThere =
+    "made on an earlier start; the same index made again changes nothing";
 
 }  // namespace
 
@@ -87,15 +91,15 @@ void mongoCtx::CreateAll() {
 
   CreateCollection(db, Name(TableName::CONTROLLER));
   CreateCollection(db, Name(TableName::DEVICES));
-  (void)mongo::CreateIndex(DevicesTableMongo(entry), id_index);
+  lib_util::IgnoreError(mongo::CreateIndex(DevicesTableMongo(entry), id_index), kIndexThere);
   CreateCollection(db, Name(TableName::EQUIPMENTS));
-  (void)mongo::CreateIndex(EquipmentsTableMongo(entry), id_index);
+  lib_util::IgnoreError(mongo::CreateIndex(EquipmentsTableMongo(entry), id_index), kIndexThere);
   for (TableName t : {TableName::AVERAGE, TableName::INST_DATA, TableName::EVENTS,
                       TableName::LOCAL_STORAGE, TableName::BLACK_LISTED_TOKENS}) {
     CreateCollection(db, Name(t));
   }
   CreateCollection(db, Name(TableName::PENDING_MESSAGE));
-  (void)mongo::CreateIndex(PendingMessageMongo(entry), id_index);
+  lib_util::IgnoreError(mongo::CreateIndex(PendingMessageMongo(entry), id_index), kIndexThere);
   CreateCollection(db, Name(TableName::ALARMS));
   CreateCollection(db, Name(TableName::GAUGELIST));
 
@@ -112,7 +116,8 @@ void mongoCtx::DeleteAll() {
     for (TableName t : {TableName::EQUIPMENTS, TableName::DEVICES, TableName::AVERAGE,
                         TableName::INST_DATA, TableName::EVENTS, TableName::LOCAL_STORAGE,
                         TableName::PENDING_MESSAGE, TableName::GAUGELIST, TableName::ALARMS}) {
-      (void)mongo::Drop(Table(entry, Name(t)));
+      // A collection that is not there is dropped already.
+      lib_util::IgnoreError(mongo::Drop(Table(entry, Name(t))), "failures are ignored");
     }
   }
   CreateAll();

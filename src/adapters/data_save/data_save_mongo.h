@@ -1,10 +1,10 @@
 // mongoCtx: the persistence context. It carries the connection to the
 // controller's MongoDB database and implements every store operation.
 //
-// Opened once by InitDatabaseMongo and shared for the life of the process;
-// holds no mutable state and takes no lock. Every operation takes a client
-// from the pool for its own requests, so all may run on several threads at
-// once.
+// Opened once by InitDatabaseMongo (init_database.h) and shared for the life
+// of the process; holds no mutable state and takes no lock. Every operation
+// takes a client from the pool for its own requests, so all may run on
+// several threads at once.
 #pragma once
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/data_save/init_database.h"
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "adapters/data_save/mongo/client.h"
 #include "apis/global_persistence.h"
@@ -42,19 +43,6 @@ const std::map<TableName, std::string>& tablesName();
 const std::vector<std::string>& TablesDb();
 
 inline constexpr const char* kAdvicesCollection = "advices";
-// Time allowed for connecting and the first ping.
-inline constexpr std::chrono::milliseconds kConnectBudget{2000};
-// The budget of a program that must end soon after losing the server.
-inline constexpr std::chrono::milliseconds kFailFastBudget{2000};
-
-// How the requests that follow the connection step wait for the server.
-struct DatabaseOptions {
-  // Unset (the default): as the driver does by default, so a long-running
-  // process rides out a restart or a stall of the server of up to 30 s. Set:
-  // every request gives up when no server answers within this time.
-  std::optional<std::chrono::milliseconds> request_budget;
-};
-
 // A caller's field name used as a filter key: refused when it is empty or
 // holds a NUL byte (no BSON key can carry it) or starts with "$" (the server
 // would read it as an operator). Empty error when usable.
@@ -220,18 +208,5 @@ class mongoCtx : public apis::GlobalPersistence {
     return e.GetCollection(database_name, name);
   }
 };
-
-// Connects to "mongodb://" + host + ":27017" and pings it with read
-// preference primary, both within 2 seconds, logs "DATABASE CONNECTED",
-// creates what is missing and answers the context, whose later requests wait
-// as `options` says. On any failure of the connection step it logs the
-// client's error at fatal level and ends the process with status 1: it never
-// answers an absent value.
-std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
-                                                           const std::string& database,
-                                                           const DatabaseOptions& options);
-// The same with the default options.
-std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
-                                                           const std::string& database);
 
 }  // namespace data_save

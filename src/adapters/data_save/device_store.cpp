@@ -6,9 +6,9 @@
 // by identifier (energy meters).
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/requests.h"
+#include "lib_util/error.h"
 #include "lib_util/log/logger.h"
 #include "uses_cases/device_conversions.h"
-#include "uses_cases/interfaces/element_does_not_exists.h"
 
 namespace data_save {
 
@@ -64,7 +64,7 @@ std::pair<IDevice, lib_util::Error> mongoCtx::FindDeviceBy(const std::string& fi
   }
   if (err) {
     log::Debug("Error: ", err.message());
-    return {IDevice(), interfaces::ElementDoesNotExists()};
+    return {IDevice(), lib_util::ElementDoesNotExists()};
   }
   log::Debug("Res:", record::Any(entities::MaskSecrets(map)));
   return {DeviceOfMap(map), {}};
@@ -84,7 +84,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
   if (cursor.find_error()) {
     log::Error("Error in FindDevicesByFieldAndType:", fieldToFind, " ", value, " type Device:",
                typeDevice, " ", cursor.find_error().message());
-    return {{}, interfaces::ElementDoesNotExists()};
+    return {{}, lib_util::ElementDoesNotExists()};
   }
   std::vector<IDevice> devices;
   auto cursor_err = cursor.ForEach([&](mongo::DocView doc) {
@@ -99,7 +99,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
     log::Error("Error occurred during cursor iteration:", cursor_err.message());
     return {{}, cursor_err};
   }
-  if (devices.empty()) return {{}, interfaces::ElementDoesNotExists()};
+  if (devices.empty()) return {{}, lib_util::ElementDoesNotExists()};
   log::Info("Found devices:", devices);
   return {std::move(devices), {}};
 }

@@ -109,7 +109,7 @@ void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
       write_err = reply.write_errors.front().err;
     }
     if (!ok && failed_at < 0) {
-      if (mongo::IsUnreachable(request_err)) unreachable = request_err;
+      if (lib_util::IsUnreachable(request_err)) unreachable = request_err;
       for (size_t k = pos; k < end; ++k) to_send[k]->err = request_err;
       return;
     }

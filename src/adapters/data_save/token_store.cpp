@@ -17,9 +17,9 @@ std::pair<ListOfBlackListedTokens, lib_util::Error> mongoCtx::GetListBlackListed
     auto entry = Client();
     err = mongo::FindOneInto(BlackListedTokensTable(entry), BsonDoc(), list);
   }
-  if (err == mongo::ErrNoDocuments()) {
+  if (lib_util::IsNoDocuments(err)) {
     // The first read creates the document.
-    (void)SetListBlackListedTokens(list);
+    lib_util::IgnoreError(SetListBlackListedTokens(list), "the list read is the answer");
   } else if (err) {
     // Written back, an unreadable list would lose the tokens it holds.
     log::Warn("error reading black listed tokens:", err);

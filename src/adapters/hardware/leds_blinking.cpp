@@ -19,7 +19,8 @@ void Blink(const entities::Device& card, interfaces::RemotePublisher& publisher)
   std::optional<std::string> payload = BlinkPayload(card.MonitoredUnitId);
   if (!payload) return;
   const std::string topic = "orvan/" + card.Type + "/" + card.Id + "/leds";
-  (void)publisher.PublishFirmware(topic, interfaces::BytesOf(*payload));  // not examined
+  lib_util::IgnoreError(publisher.PublishFirmware(topic, interfaces::BytesOf(*payload)),
+                        "the publisher's answer is not examined");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action
 
 std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "4G test page");
-  hardware::DisplayOnScreen(T("5.1 4G test~~in progress"));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("5.1 4G test~~in progress")),
+                        "logged by DisplayOnScreen");
   entities::CurrentConnectionStatus status = connection::FourGConnectionState(controller, ctx.Modem);
   // The test has logged why (no modem, or the modem's error); without a modem
   // its empty status shows the unconnected text.
@@ -62,9 +63,11 @@ std::string screenQuestion(SecondScreenCtx&, ButtonAction) { return T("3.1 Conne
 
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "Access point page");
-  hardware::DisplayOnScreen(T("Access point~~in progress"));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Access point~~in progress")),
+                        "logged by DisplayOnScreen");
   lib_util::Error err = connection::ActivateAcessMode();
-  hardware::DisplayOnScreen(T("Access point~~in progress..."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Access point~~in progress...")),
+                        "logged by DisplayOnScreen");
   // No access point to join: neither its key nor its address is shown.
   if (err) return T("Access point~~not started");
   // The key goes to the screen only: this text is never logged.
@@ -72,9 +75,11 @@ std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
 }
 
 std::string disableAccessMode(SecondScreenCtx& /*ctx*/, ButtonAction /*action*/) {
-  hardware::DisplayOnScreen(T("Disable~~in progress"));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress")),
+                        "logged by DisplayOnScreen");
   lib_util::Error err = connection::DeactivateAcessMode();
-  hardware::DisplayOnScreen(T("Disable~~in progress..."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress...")),
+                        "logged by DisplayOnScreen");
   if (err) return T("Access point~~not started");
   return T("Access mode~~disabled");
 }

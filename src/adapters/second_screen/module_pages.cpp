@@ -47,12 +47,16 @@ std::string enterInsideModuleIden(SecondScreenCtx& ctx, ButtonAction /*action*/)
     entities::Device head = uses_cases::IDeviceToDevice(device);
     if (head.MonitoredUnitId != ctx.CurrentUnit.Equipment.Id) continue;
     if (head.Type == entities::DEVICE_GPIO) {
-      hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress..."));
+      lib_util::IgnoreError(
+          hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress...")),
+          "logged by DisplayOnScreen");
       entities::ModuleGPIO gpio = uses_cases::IDeviceToModuleGpio(device);
       hardware::LedsBlinking("gpio", entities::ModuleMeasure(), gpio, *ctx.GremotePublisher);
     } else if (head.Type == entities::DEVICE_MEASURE) {
       entities::ModuleMeasure measure = uses_cases::IDeviceToModuleMeasure(device);
-      hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress..."));
+      lib_util::IgnoreError(
+          hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress...")),
+          "logged by DisplayOnScreen");
       hardware::LedsBlinking("measure", measure, entities::ModuleGPIO(), *ctx.GremotePublisher);
     }
     // Energy meters have no LEDs to blink.

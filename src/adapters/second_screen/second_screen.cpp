@@ -46,7 +46,9 @@ StepResult show(SecondScreenCtx& ctx, StateValue target, ButtonAction action) {
   }
   ctx.latestState = target;
   std::string text = entry->second.Display(ctx, action);
-  if (ctx.displayFunc) ctx.displayFunc(text);
+  if (ctx.displayFunc) {
+    lib_util::IgnoreError(ctx.displayFunc(text), "left to the display function: no log here");
+  }
   ctx.lastMessage = text;
   return StepResult{true, target, std::move(text)};
 }

@@ -75,7 +75,7 @@ void standBy(std::stop_token stop) {
   }
   std::fputs("done\n", stderr);
   std::fflush(stderr);
-  hardware::StandByScreen();
+  lib_util::IgnoreError(hardware::StandByScreen(), "logged by StandByScreen");
   TimeStart.Store(Instant());
 }
 

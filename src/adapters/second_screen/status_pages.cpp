@@ -27,7 +27,7 @@ constexpr int kSupportTextKey = 52;
 std::string displayInitial(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   ctx.UnitNumber = -1;
   std::string text = T("1. State of~~the plants");
-  hardware::DisplayOnScreen(text);
+  lib_util::IgnoreError(hardware::DisplayOnScreen(text), "logged by DisplayOnScreen");
   if (TimeStart.SetIfZero(lib_util::clock::Now())) StartStandByTask();
   return text;
 }
@@ -50,7 +50,7 @@ std::string assistanceDisplay(SecondScreenCtx&, ButtonAction) {
 }
 
 std::string displayRebootOnging(SecondScreenCtx&, ButtonAction) {
-  hardware::DisplayOnScreen(T("Rebooting..."));
+  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Rebooting...")), "logged by DisplayOnScreen");
   hardware::ExecuteReboot();
   return T("Rebooting...");
 }

@@ -46,7 +46,7 @@ BatchResult Execute(const mongo::Collection& coll, const std::vector<mongo::Bson
   r.inserted = sent - refused;
   r.failed += refused;
   if (!err) return r;
-  if (refused > 0 && reply.write_concern_errors == 0 && !mongo::IsUnreachable(err)) return r;
+  if (refused > 0 && reply.write_concern_errors == 0 && !lib_util::IsUnreachable(err)) return r;
   r.err = err;
   return r;
 }

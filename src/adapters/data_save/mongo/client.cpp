@@ -7,7 +7,9 @@
 namespace data_save::mongo {
 namespace {
 
-constexpr int kCodeFactor = 100000;
+static_assert(lib_util::kDriverStreamDomain == MONGOC_ERROR_STREAM &&
+                  lib_util::kDriverServerSelectionDomain == MONGOC_ERROR_SERVER_SELECTION,
+              "IsUnreachable looks for the driver's stream and server-selection domains");
 
 void DriverLog(mongoc_log_level_t level, const char* domain, const char* message, void*) {
   lib_util::log::Trace(mongoc_log_level_str(level), " ", domain ? domain : "", ": ",
@@ -28,8 +30,7 @@ lib_util::Error ToError(const bson_error_t& e) {
   if (e.domain == MONGOC_ERROR_SERVER || e.domain == MONGOC_ERROR_WRITE_CONCERN) {
     return lib_util::Error(e.message, lib_util::Error::kServer, static_cast<int>(e.code));
   }
-  return lib_util::Error(e.message, lib_util::Error::kDriver,
-                         static_cast<int>(e.domain) * kCodeFactor + static_cast<int>(e.code));
+  return lib_util::Error::Driver(e.message, static_cast<int>(e.domain), static_cast<int>(e.code));
 }
 
 lib_util::Error ToError(const bson_error_t& e, const std::string& server) {
@@ -38,22 +39,12 @@ lib_util::Error ToError(const bson_error_t& e, const std::string& server) {
   if (!connection || server.empty() || err.message().find(server) != std::string::npos) {
     return err;
   }
-  return lib_util::Error(err.message() + " (server " + server + ")", err.domain(), err.code());
+  return err.WithMessage(err.message() + " (server " + server + ")");
 }
 
 bool NothingSent(const bson_error_t& e) {
   return e.domain == MONGOC_ERROR_STREAM &&
          (e.code == MONGOC_ERROR_STREAM_CONNECT || e.code == MONGOC_ERROR_STREAM_NAME_RESOLUTION);
-}
-
-bool IsDuplicateKey(const lib_util::Error& e) {
-  return e.domain() == lib_util::Error::kServer && e.code() == 11000;
-}
-
-bool IsUnreachable(const lib_util::Error& e) {
-  if (e.domain() != lib_util::Error::kDriver) return false;
-  int domain = e.code() / kCodeFactor;
-  return domain == MONGOC_ERROR_SERVER_SELECTION || domain == MONGOC_ERROR_STREAM;
 }
 
 const bson_t* Cursor::Next() {

@@ -27,13 +27,9 @@ namespace data_save::mongo {
 void InitDriver();
 
 // The Error for a driver error. Server errors keep the server's code
-// (Error::kServer), the rest the driver's domain and code (Error::kDriver).
+// (Error::kServer), the rest the driver's domain and code (Error::Driver);
+// lib_util::IsUnreachable and IsDuplicateKey classify them.
 lib_util::Error ToError(const bson_error_t& e);
-// True for a write refused because of a unique index (server code 11000).
-bool IsDuplicateKey(const lib_util::Error& e);
-// True when the error says the server could not be reached or the connection
-// was lost (server selection or stream failure).
-bool IsUnreachable(const lib_util::Error& e);
 // True when a request failed before anything was sent: no connection to the
 // server could be opened. The driver then marks the server unknown, so the
 // same request made again waits for the server as server selection does.

@@ -13,9 +13,6 @@ int64_t IntOf(const bson_t* doc, const char* key) {
   return 0;
 }
 
-// Named-error code of ErrNoDocuments (ElementDoesNotExists has 1).
-constexpr int kNoDocumentsCode = 2;
-
 UpdateResult UpdateResultOf(const BsonDoc& reply) {
   UpdateResult r;
   r.MatchedCount = IntOf(reply.view(), "matchedCount");
@@ -205,10 +202,6 @@ std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, co
   return {r, {}};
 }
 
-lib_util::Error ErrNoDocuments() {
-  return lib_util::Error("no documents in result", lib_util::Error::kNamed, kNoDocumentsCode);
-}
-
 std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter) {
   if (auto unbuilt = Unbuilt({&filter})) return {BsonDoc(), unbuilt};
   BsonDoc opts;
@@ -225,7 +218,7 @@ std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& 
   }
   if (first != nullptr) return {BsonDoc(first), lib_util::Error()};
   if (auto err = cursor.Err()) return {BsonDoc(), err};
-  return {BsonDoc(), ErrNoDocuments()};
+  return {BsonDoc(), lib_util::ErrNoDocuments()};
 }
 
 namespace {

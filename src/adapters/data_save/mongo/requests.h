@@ -59,12 +59,8 @@ std::string LogText(const InsertResult& r, bool plus);
 // new ObjectId put in front of its keys (what the server would add).
 std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, const BsonDoc& doc);
 
-// The error of a findOne that matched no document: "no documents in result".
-// One value, compare with ==.
-lib_util::Error ErrNoDocuments();
-
 // findOne: the first document the server returns for the filter (no sort).
-// Answers ErrNoDocuments() when nothing matches, or the request's error.
+// Answers lib_util::ErrNoDocuments() when nothing matches, or the request's error.
 std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter);
 
 // findOne read into a record (strict): the no-document error leaves `rec` as

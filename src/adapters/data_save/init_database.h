@@ -1,0 +1,44 @@
+// Opening the controller's database: InitDatabaseMongo and its options. A
+// program that only uses the store includes this and the persistence
+// interface; the MongoDB adapter and the encoding engine stay behind it.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "apis/global_persistence.h"
+
+namespace data_save {
+
+// Time allowed for connecting and the first ping.
+inline constexpr std::chrono::milliseconds kConnectBudget{2000};
+
+// How the requests that follow the connection step wait for the server.
+struct DatabaseOptions {
+  // Unset (the default): as the driver does by default, so a long-running
+  // process rides out a restart or a stall of the server of up to 30 s. Set:
+  // every request gives up when no server answers within this time.
+  std::optional<std::chrono::milliseconds> request_budget;
+
+  // For a program that must end soon after losing the server (one pass, then
+  // exit): every request gives up after 2 s without a server, so a server lost
+  // mid-pass ends the pass within seconds instead of each request waiting.
+  static DatabaseOptions FailFast() { return DatabaseOptions{std::chrono::milliseconds{2000}}; }
+};
+
+// Connects to "mongodb://" + host + ":27017" and pings it with read
+// preference primary, both within 2 seconds, logs "DATABASE CONNECTED",
+// creates what is missing and answers the context, whose later requests wait
+// as `options` says. On any failure of the connection step it logs the
+// client's error at fatal level and ends the process with status 1: it never
+// answers an absent value.
+std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
+                                                           const std::string& database,
+                                                           const DatabaseOptions& options);
+// The same with the default options.
+std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
+                                                           const std::string& database);
+
+}  // namespace data_save
