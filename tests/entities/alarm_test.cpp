@@ -1,5 +1,5 @@
-// The stored shape, JSON form and log text of Alarm and PendingMessage,
-// checked against documents written by hand.
+// The stored shape, JSON form and log text of Alarm, checked against
+// documents written by hand.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,29 +9,25 @@
 #include "entities/alarm.h"
 #include "entities/pending_message.h"
 #include "lib_util/log/format.h"
+#include "support/clock.h"
 
-namespace record_test {
+namespace entities_test {
 namespace {
+
+using namespace test_support;
 
 using entities::Alarm;
 using entities::PendingMessage;
 using lib_util::Instant;
 namespace rec = lib_util::record;
 
-const Instant kStart = Instant::FromUnixMillis(1709287200123);  // 2024-03-01T10:00:00.123Z
 const Instant kEnd = Instant::FromUnixMillis(1709290800000);    // 2024-03-01T11:00:00Z
-
-std::string Stored(const auto& r) {
-  Doc d;
-  EXPECT_FALSE(rec::ToBson(r, d.get()));
-  return Canon(d.get());
-}
 
 Alarm ActiveAlarm() {
   Alarm a;
   a.Name = "low level";
   a.Code = 103;
-  a.StartTime = kStart;
+  a.StartTime = kTestTime;
   a.SourceId = "src-1";
   a.TargetId = "unit-1";
   a.Message = "tank low";
@@ -41,7 +37,7 @@ Alarm ActiveAlarm() {
 
 TEST(AlarmRecord, StoredShape) {
   // Active: "ackid" written although empty, no "end_time".
-  EXPECT_EQ(Stored(ActiveAlarm()),
+  EXPECT_EQ(DocumentOf(ActiveAlarm()),
             CanonOf(R"({"ackid": "", "name": "low level", "code": {"$numberInt": "103"},
       "start_time": {"$date": {"$numberLong": "1709287200123"}},
       "source_id": "src-1", "target_id": "unit-1", "message": "tank low",
@@ -52,7 +48,7 @@ TEST(AlarmRecord, StoredShape) {
   ended.AckId = "ack-9";
   ended.Code = 5000000000;
   ended.EndTime = kEnd;
-  EXPECT_EQ(Stored(ended),
+  EXPECT_EQ(DocumentOf(ended),
             CanonOf(R"({"ackid": "ack-9", "name": "low level",
       "code": {"$numberLong": "5000000000"},
       "start_time": {"$date": {"$numberLong": "1709287200123"}},
@@ -61,7 +57,7 @@ TEST(AlarmRecord, StoredShape) {
       "evt_source_id": "evt-1"})"));
 
   // The empty alarm: the zero start instant is written, the zero end is not.
-  EXPECT_EQ(Stored(Alarm{}), CanonOf(R"({"ackid": "", "name": "", "code": {"$numberInt": "0"},
+  EXPECT_EQ(DocumentOf(Alarm{}), CanonOf(R"({"ackid": "", "name": "", "code": {"$numberInt": "0"},
       "start_time": {"$date": {"$numberLong": "-62135596800000"}},
       "source_id": "", "target_id": "", "message": "", "evt_source_id": ""})"));
 }
@@ -111,58 +107,5 @@ TEST(AlarmRecord, LogText) {
             "Message:tank low EvtSourceId:evt-1}");
 }
 
-TEST(PendingMessageRecord, StoredShape) {
-  // Every key is left out while empty; "do_not_retry" is stored only when true.
-  EXPECT_EQ(Stored(PendingMessage{}), CanonOf("{}"));
-
-  PendingMessage m{"evt-1", "alerts", kStart, false};
-  const std::string queued = R"({"id": "evt-1", "type": "alerts",
-      "time_stamp": {"$date": {"$numberLong": "1709287200123"}}})";
-  EXPECT_EQ(Stored(m), CanonOf(queued));
-
-  m.DoNotRetry = true;
-  EXPECT_EQ(Stored(m), CanonOf(R"({"id": "evt-1", "type": "alerts",
-      "time_stamp": {"$date": {"$numberLong": "1709287200123"}}, "do_not_retry": true})"));
-
-  PendingMessage id_only{"evt-2", "", Instant(), false};
-  EXPECT_EQ(Stored(id_only), CanonOf(R"({"id": "evt-2"})"));
-}
-
-TEST(PendingMessageRecord, ReadsBackAndIgnoresOtherKeys) {
-  PendingMessage m{"evt-1", "alerts", kStart, true};
-  Doc d;
-  ASSERT_FALSE(rec::ToBson(m, d.get()));
-  PendingMessage back;
-  ASSERT_FALSE(rec::FromBson(d.get(), back));
-  EXPECT_EQ(back, m);
-
-  Doc other = Parse(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "id": "x",
-      "payload": {"a": 1}})");
-  ASSERT_FALSE(rec::FromBson(other.get(), back));
-  EXPECT_EQ(back, (PendingMessage{"x", "", Instant(), false}));
-
-  Doc flagged_wrong = Parse(R"({"id": "x", "do_not_retry": "yes"})");
-  auto err = rec::FromBson(flagged_wrong.get(), back);
-  ASSERT_TRUE(err);
-  EXPECT_THAT(err.message(), ::testing::HasSubstr("do_not_retry"));
-  EXPECT_EQ(back.Id, "x");
-}
-
-TEST(PendingMessageRecord, JsonForm) {
-  // JSON never leaves out an instant, even the zero one.
-  EXPECT_EQ(rec::ToJson(PendingMessage{}).dump(), R"({"time_stamp":"0001-01-01T00:00:00Z"})");
-  EXPECT_EQ(rec::ToJson(PendingMessage{"evt-1", "alerts", kStart, true}).dump(),
-            R"({"id":"evt-1","type":"alerts","time_stamp":"2024-03-01T10:00:00.123Z",)"
-            R"("do_not_retry":true})");
-}
-
-TEST(PendingMessageRecord, LogText) {
-  PendingMessage m{"evt-1", "alerts", kStart, false};
-  EXPECT_EQ(lib_util::log::Format("Save Pending Message :%v", m),
-            "Save Pending Message :{evt-1 alerts 2024-03-01 10:00:00.123 +0000 UTC false}");
-  EXPECT_EQ(lib_util::log::Format("%+v", m),
-            "{Id:evt-1 Type:alerts TimeStamp:2024-03-01 10:00:00.123 +0000 UTC DoNotRetry:false}");
-}
-
 }  // namespace
-}  // namespace record_test
+}  // namespace entities_test

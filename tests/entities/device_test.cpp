@@ -1,6 +1,6 @@
 // Stored shape (key order, element types, omitted keys), JSON form and round
-// trips of the device, module, gauge and controller records and of the 4G
-// status, against documents written by hand from the records' key tables.
+// trips of the device, module, gauge and controller records, against documents
+// written by hand from the records' key tables.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,16 +12,16 @@
 #include "entities/interface_4g_status.h"
 #include "entities/sample_devices.h"
 
-namespace entities_b_test {
+namespace entities_test {
 namespace {
 
 namespace rec = lib_util::record;
 using entities::IDevice;
 
 TEST(DeviceRecords, DeviceStoredShape) {
-  EXPECT_EQ(Stored(Head("measure")), CanonOf("{" + HeadKeys("measure") + "}"));
+  EXPECT_EQ(DocumentOf(Head("measure")), CanonOf("{" + HeadKeys("measure") + "}"));
   // Nothing is left out while empty; the zero instant is written.
-  EXPECT_EQ(Stored(entities::Device{}), CanonOf(R"({"name": "", "type": "",
+  EXPECT_EQ(DocumentOf(entities::Device{}), CanonOf(R"({"name": "", "type": "",
       "monitored_unit_id": "", "id": "", "ip_address": "", "software_version": "",
       "hardware_version": "", "mac_address": "", "serial_number": "", "is_ready": false,
       "last_message_received_at": {"$date": {"$numberLong": "-62135596800000"}}})"));
@@ -30,7 +30,7 @@ TEST(DeviceRecords, DeviceStoredShape) {
 TEST(DeviceRecords, MeasureStoredShape) {
   // The head inline; the external-temperature pair with the automatic
   // correction first; the probe list as an array.
-  EXPECT_EQ(Stored(Measure()), CanonOf("{" + HeadKeys("measure") + R"(,
+  EXPECT_EQ(DocumentOf(Measure()), CanonOf("{" + HeadKeys("measure") + R"(,
       "gauge_offset": {"offset_0_kg": 0.5, "offset_2_kg": 2.25},
       "discharge_temp_correction": 1.5, "discharge_temp_correction_auto": 1.75,
       "strain_gauge_id": "SG-7", "gauge_mvv": 2.5, "gauge_type": 3.5,
@@ -63,13 +63,13 @@ TEST(DeviceRecords, MeasureStoredShape) {
                           "discharge_temp": "", "external_temp": ""},
       "probe_temp_list": null, "multiple_card_type": ""})";
   for (size_t p; (p = empty.find(": Z")) != std::string::npos;) empty.replace(p + 2, 1, zero);
-  EXPECT_EQ(Stored(entities::ModuleMeasure{}), CanonOf(empty));
+  EXPECT_EQ(DocumentOf(entities::ModuleMeasure{}), CanonOf(empty));
 }
 
 TEST(DeviceRecords, GpioStoredShape) {
   // States at the top level, left out while false or zero; the assignments
   // nested under the same key names, always written.
-  EXPECT_EQ(Stored(Gpio()), CanonOf("{" + HeadKeys("gpio") + R"(,
+  EXPECT_EQ(DocumentOf(Gpio()), CanonOf("{" + HeadKeys("gpio") + R"(,
       "input_compressor_state": true, "input_watering_condenser": true, "input_4_20": 12.5,
       "output_all_alarm": true, "output_technical_alarm": true,
       "associated_input": {"input_compressor_state": "DI1", "input_heat_recuperator": "DI2",
@@ -87,7 +87,7 @@ TEST(DeviceRecords, GpioCardWithEverythingOff) {
                            "input_watering_condenser": "", "input_defrost": "DI4"},
       "associated_output": {"output_all_alarm": "DO1", "output_spare": "",
                             "output_low_level_alarm": "DO3", "output_technical_alarm": "DO4"}})";
-  EXPECT_EQ(Stored(g), CanonOf(stored));
+  EXPECT_EQ(DocumentOf(g), CanonOf(stored));
 
   // Reading that document back gives the states off again.
   entities::ModuleGPIO back;
@@ -115,7 +115,7 @@ TEST(DeviceRecords, GpioCardWithEverythingOff) {
 TEST(DeviceRecords, EnergyStoredShape) {
   // Unsigned 8-bit values as 32-bit integers; a mapping list never given an
   // element is null, one given elements is an array.
-  EXPECT_EQ(Stored(Energy()), CanonOf("{" + HeadKeys("energy") + R"(,
+  EXPECT_EQ(DocumentOf(Energy()), CanonOf("{" + HeadKeys("energy") + R"(,
       "engines_mapping": [
         {"engine_id": "eng-1", "ti_mapping": ["T1", "T2"], "plier": {"$numberInt": "3"}},
         {"engine_id": "eng-2", "ti_mapping": [], "plier": {"$numberInt": "8"}}],
@@ -124,10 +124,10 @@ TEST(DeviceRecords, EnergyStoredShape) {
   // A meter without mapping, and a connection whose inputs were never given.
   entities::ModuleEnergy bare;
   bare.Device = Head("energy");
-  EXPECT_EQ(Stored(bare), CanonOf("{" + HeadKeys("energy") + R"(,
+  EXPECT_EQ(DocumentOf(bare), CanonOf("{" + HeadKeys("energy") + R"(,
       "engines_mapping": null, "connectors": {"$numberInt": "0"}})"));
   bare.EnginesMapping.push_back({"eng-3", {}, 0});
-  EXPECT_EQ(Stored(bare), CanonOf("{" + HeadKeys("energy") + R"(,
+  EXPECT_EQ(DocumentOf(bare), CanonOf("{" + HeadKeys("energy") + R"(,
       "engines_mapping": [{"engine_id": "eng-3", "ti_mapping": null, "plier": {"$numberInt": "0"}}],
       "connectors": {"$numberInt": "0"}})"));
 }
@@ -140,8 +140,8 @@ TEST(DeviceRecords, PlierCodes) {
 }
 
 TEST(DeviceRecords, GaugeCalibreStoredShapeAndJson) {
-  entities::GaugeCalibre g{"SG-7", {0.5, 2.25}, kSeen, lib_util::Instant::FromUnixMillis(1709290800000)};
-  EXPECT_EQ(Stored(g), CanonOf(R"({"id": "SG-7", "offset": {"offset_0_kg": 0.5, "offset_2_kg": 2.25},
+  entities::GaugeCalibre g{"SG-7", {0.5, 2.25}, kTestTime, lib_util::Instant::FromUnixMillis(1709290800000)};
+  EXPECT_EQ(DocumentOf(g), CanonOf(R"({"id": "SG-7", "offset": {"offset_0_kg": 0.5, "offset_2_kg": 2.25},
       "last_update_date": {"$date": {"$numberLong": "1709287200123"}},
       "last_activity_date": {"$date": {"$numberLong": "1709290800000"}}})"));
   EXPECT_EQ(rec::ToJson(g).dump(),
@@ -151,7 +151,7 @@ TEST(DeviceRecords, GaugeCalibreStoredShapeAndJson) {
 
   // Zero dates are left out of the document, never out of the JSON form.
   entities::GaugeCalibre fresh{"SG-8", {}, {}, {}};
-  EXPECT_EQ(Stored(fresh), CanonOf(R"({"id": "SG-8",
+  EXPECT_EQ(DocumentOf(fresh), CanonOf(R"({"id": "SG-8",
       "offset": {"offset_0_kg": {"$numberDouble": "0.0"}, "offset_2_kg": {"$numberDouble": "0.0"}}})"));
   EXPECT_EQ(rec::ToJson(fresh).dump(),
             R"({"id":"SG-8","offset":{"offset_0_kg":0.0,"offset_2_kg":0.0},)"
@@ -160,7 +160,7 @@ TEST(DeviceRecords, GaugeCalibreStoredShapeAndJson) {
 
 TEST(DeviceRecords, ControllerStoredShape) {
   // Secrets are stored in clear: the controller needs them back.
-  EXPECT_EQ(Stored(Controller()), CanonOf("{" + HeadKeys("controller") + R"(,
+  EXPECT_EQ(DocumentOf(Controller()), CanonOf("{" + HeadKeys("controller") + R"(,
       "customer_name": "Fresh Market", "language": "fr-FR", "time_zone": "Europe/Paris",
       "metric_system": "metric", "date_format": "DD/MM/YYYY", "kernel_version": "5.10",
       "installation_date": {"$date": {"$numberLong": "1700000000500"}},
@@ -203,7 +203,7 @@ TEST(DeviceRecords, JsonKeysEqualDocumentKeys) {
   EXPECT_TRUE(entities::ToJson(IDevice{}).is_null());
   Doc nothing;
   ASSERT_FALSE(entities::ToBson(IDevice{}, nothing.get()));
-  EXPECT_EQ(record_test::Canon(nothing.get()), CanonOf("{}"));
+  EXPECT_EQ(Canon(nothing.get()), CanonOf("{}"));
 }
 
 // Reads `doc` back into a record of the kind `like` holds.
@@ -260,7 +260,7 @@ TEST(DeviceRecords, RoundTripThroughBsonAndJson) {
     EXPECT_EQ(ReadJsonAs(d, nlohmann::json::parse(text)), d);
   }
 
-  entities::GaugeCalibre g{"SG-7", {0.5, 2.25}, kSeen, {}};
+  entities::GaugeCalibre g{"SG-7", {0.5, 2.25}, kTestTime, {}};
   Doc doc;
   ASSERT_FALSE(rec::ToBson(g, doc.get()));
   entities::GaugeCalibre back;
@@ -284,23 +284,5 @@ TEST(DeviceRecords, StrictDocumentReadingStopsAtAWrongType) {
   EXPECT_EQ(m.HpMin, 0);
 }
 
-TEST(Interface4GStatusRecord, JsonForm) {
-  interface_4g::Interface4GStatus s{"208010000000001", 80, true, "8933000000000000001", "TestNet"};
-  EXPECT_EQ(rec::ToJson(s).dump(),
-            R"({"imsi":"208010000000001","level":80,"connected":true,)"
-            R"("ccid":"8933000000000000001","name":"TestNet"})");
-  EXPECT_EQ(rec::ToJson(interface_4g::Interface4GStatus{}).dump(),
-            R"({"imsi":"","level":0,"connected":false,"ccid":"","name":""})");
-
-  interface_4g::Interface4GStatus back;
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(rec::ToJson(s).dump()), back));
-  EXPECT_EQ(back, s);
-  // A level outside the signed 8-bit range is refused; the rest is read.
-  auto err = rec::FromJson(
-      nlohmann::json::parse(R"({"imsi":"i","level":300,"connected":true,"name":"n"})"), back);
-  EXPECT_TRUE(err);
-  EXPECT_EQ(back, (interface_4g::Interface4GStatus{"i", 0, true, "", "n"}));
-}
-
 }  // namespace
-}  // namespace entities_b_test
+}  // namespace entities_test

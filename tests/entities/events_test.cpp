@@ -1,6 +1,6 @@
-// Event and Advice: stored shape and JSON form against documents written by
-// hand, the always-written extra-info sub-documents, the any-values of a
-// configuration change, and the event codes table.
+// Event: stored shape and JSON form against documents written by hand, the
+// always-written extra-info sub-documents, the any-values of a configuration
+// change, and the event codes table.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@
 
 namespace entities_test {
 namespace {
+
+using namespace test_support;
+namespace rec = lib_util::record;
 
 using entities::Advice;
 using entities::ConfigChange;
@@ -47,12 +50,12 @@ Event FullEvent() {
 TEST(EventRecord, StoredShape) {
   // The empty event: four empty sub-documents, "ackid" written although empty,
   // no "generated_for" / "generated_for_int".
-  EXPECT_EQ(StoredShape(Event{}), Want(R"({"extra_info": {"config_change": {},
+  EXPECT_EQ(DocumentOf(Event{}), Want(R"({"extra_info": {"config_change": {},
     "alarms_output": {}, "leak_info": {}, "internal_event": {}},
   "ackid": "", "id": "", "date_time": @Z, "name": "", "code": 0, "source_id": "",
   "target_id": "", "message": "", "generated_by": ""})"));
 
-  EXPECT_EQ(StoredShape(FullEvent()), Want(R"({"extra_info": {
+  EXPECT_EQ(DocumentOf(FullEvent()), Want(R"({"extra_info": {
     "config_change": {"parameter": "hp_consign", "old_value": 12.5, "new_value": "on",
       "for_engine": "e-1"},
     "alarms_output": {"alarm_value": 25.5, "alarm_limit": 20.0},
@@ -104,9 +107,9 @@ TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ConfigChange change{"p", c.value, Any(), ""};
-    EXPECT_EQ(StoredShape(change), Want(c.stored));
+    EXPECT_EQ(DocumentOf(change), Want(c.stored));
     ConfigChange back;
-    ASSERT_FALSE(rec::FromBson(Stored(c.stored).get(), back));
+    ASSERT_FALSE(rec::FromBson(DocToRead(c.stored).get(), back));
     EXPECT_EQ(back, change);
     ExpectRoundTrip(change, c.label);
   }
@@ -114,14 +117,14 @@ TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
 
 TEST(EventRecord, ReadingIgnoresTheDatabaseIdAndWrongTypesFail) {
   Event e;
-  ASSERT_FALSE(rec::FromBson(Stored(R"({"_id": {"$oid": "65e1a0000000000000000001"},
+  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"},
       "id": "ev-1", "code": {"$numberLong": "103"}, "target_id": "u-1"})").get(), e));
   EXPECT_EQ(e.Id, "ev-1");
   EXPECT_EQ(e.Code, entities::EVENT_LOW_LEVEL_ALARM);
   EXPECT_EQ(e.TargetId, "u-1");
   EXPECT_EQ(e.ExtraInfo, entities::ExtraInfo{});
 
-  auto err = rec::FromBson(Stored(R"({"extra_info": {"leak_info": {"leak": 3}}})").get(), e);
+  auto err = rec::FromBson(DocToRead(R"({"extra_info": {"leak_info": {"leak": 3}}})").get(), e);
   ASSERT_TRUE(err);
   EXPECT_THAT(err.message(), ::testing::HasSubstr("extra_info.leak_info.leak"));
 }
@@ -209,30 +212,6 @@ TEST(EventCodes, TheFiftyTwoCodesWithTheirNumbers) {
   std::set<EventLog> numbers;
   for (const auto& [name, code] : entities::kEventCodes) numbers.insert(code);
   EXPECT_EQ(numbers.size(), 52u) << "two names share a number";
-}
-
-TEST(AdviceRecord, StoredShapeAndJson) {
-  Advice a{"refill", "a-1", T(0), "u-1", "Add refrigerant", "3 kg"};
-  const char* full = R"({"advice_type": "refill", "advice_id": "a-1", "generated_on": @T0,
-      "unit_id": "u-1", "message": "Add refrigerant", "param_1": "3 kg"})";
-  EXPECT_EQ(StoredShape(a), Want(full));
-  EXPECT_EQ(rec::ToJson(a).dump(),
-            WantJson(R"({"advice_type": "refill", "advice_id": "a-1",
-      "generated_on": "2024-03-01T10:00:00Z", "unit_id": "u-1", "message": "Add refrigerant",
-      "param_1": "3 kg"})"));
-
-  a.Param1.clear();
-  EXPECT_EQ(StoredShape(a), Want(R"({"advice_type": "refill", "advice_id": "a-1",
-      "generated_on": @T0, "unit_id": "u-1", "message": "Add refrigerant"})"));
-  EXPECT_FALSE(rec::ToJson(a).contains("param_1"));
-  EXPECT_EQ(StoredShape(Advice{}), Want(R"({"advice_type": "", "advice_id": "",
-      "generated_on": @Z, "unit_id": "", "message": ""})"));
-
-  Advice back;
-  ASSERT_FALSE(rec::FromBson(Stored(full).get(), back));
-  EXPECT_EQ(back, (Advice{"refill", "a-1", T(0), "u-1", "Add refrigerant", "3 kg"}));
-  ExpectRoundTrip(back, "full");
-  ExpectRoundTrip(Advice{}, "empty");
 }
 
 }  // namespace

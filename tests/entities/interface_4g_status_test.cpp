@@ -1,15 +1,17 @@
 // Interface4GStatus as the modem value: without a link every operation fails
-// and changes nothing; with one, it reads through the link.
+// and changes nothing; with one, it reads through the link. And its JSON form.
 #include "entities/interface_4g_status.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "lib_util/record/record.h"
 #include "support/modem_link_double.h"
 #include "uses_cases/interfaces/modem_interface.h"
 
@@ -123,6 +125,26 @@ TEST(Interface4GStatusWithLink, LinkAndErrorStayOutOfTheJsonForm) {
   EXPECT_NE(text.find("Mod:/dev/ttyUSB2"), std::string::npos) << text;
   EXPECT_NE(text.find("Err:AT timeout"), std::string::npos) << text;
   EXPECT_NE(lib_util::record::ToText(Sample(), false).find("<nil> <nil>"), std::string::npos);
+}
+
+namespace rec = lib_util::record;
+
+TEST(Interface4GStatusRecord, JsonForm) {
+  interface_4g::Interface4GStatus s{"208010000000001", 80, true, "8933000000000000001", "TestNet"};
+  EXPECT_EQ(rec::ToJson(s).dump(),
+            R"({"imsi":"208010000000001","level":80,"connected":true,)"
+            R"("ccid":"8933000000000000001","name":"TestNet"})");
+  EXPECT_EQ(rec::ToJson(interface_4g::Interface4GStatus{}).dump(),
+            R"({"imsi":"","level":0,"connected":false,"ccid":"","name":""})");
+
+  interface_4g::Interface4GStatus back;
+  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(rec::ToJson(s).dump()), back));
+  EXPECT_EQ(back, s);
+  // A level outside the signed 8-bit range is refused; the rest is read.
+  auto err = rec::FromJson(
+      nlohmann::json::parse(R"({"imsi":"i","level":300,"connected":true,"name":"n"})"), back);
+  EXPECT_TRUE(err);
+  EXPECT_EQ(back, (interface_4g::Interface4GStatus{"i", 0, true, "", "n"}));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 namespace entities_test {
 namespace {
 
+using namespace test_support;
+namespace rec = lib_util::record;
+
 using entities::AverageOutputDataUnit;
 using entities::BaseOutputData;
 using entities::EnergyMeasure;
@@ -107,7 +110,7 @@ const char* const kFullBaseKeys = R"("date_time": @T123, "id": "m-1", "unit_id":
     "cop": 2.75}])";
 
 TEST(OutputDataRecord, StoredShapeOfAFullRecord) {
-  EXPECT_EQ(StoredShape(FullOutput()), Want(std::string("{") + kFullBaseKeys + R"(,
+  EXPECT_EQ(DocumentOf(FullOutput()), Want(std::string("{") + kFullBaseKeys + R"(,
   "tank_weight_gross": 180.5, "compressor_cumulative_power": 7.5, "hp_gas_temp": 35.5,
   "compressor_state": true, "low_level_delay": {"$numberLong": "300"},
   "liquid_height_mm": 420.5, "description": "d", "reference": "R1",
@@ -118,7 +121,7 @@ TEST(OutputDataRecord, StoredShapeOfAFullRecord) {
 }
 
 TEST(OutputDataRecord, ZeroMeasurementsAreNotStoredButFlagLimitAndEnergyAre) {
-  EXPECT_EQ(StoredShape(ZeroOutput()), Want(R"({"date_time": @T0, "unit_id": "u-1",
+  EXPECT_EQ(DocumentOf(ZeroOutput()), Want(R"({"date_time": @T0, "unit_id": "u-1",
   "flag": false, "low_level_limit": 0.0, "energy": null,
   "tank_weight_gross": 0.0, "compressor_cumulative_power": 0.0, "hp_gas_temp": 0.0,
   "compressor_state": false, "low_level_delay": {"$numberLong": "0"},
@@ -147,7 +150,7 @@ TEST(OutputDataRecord, TemperaturesOfZeroReadBackAsZero) {
 TEST(OutputDataRecord, NullEnergyReadsAsAnEmptyList) {
   OutputDataUnit o;
   ASSERT_FALSE(rec::FromBson(
-      Stored(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "date_time": @T0,
+      DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "date_time": @T0,
       "unit_id": "u-1", "energy": null})").get(), o));
   EXPECT_TRUE(o.BaseOutputData.Energy.empty());
   EXPECT_EQ(o, ZeroOutput());
@@ -178,10 +181,10 @@ TEST(OutputDataRecord, JsonFormWritesEveryField) {
 
 TEST(OutputDataRecord, PhaseCosineHasItsOwnKeyInEachForm) {
   Phase p;
-  ASSERT_FALSE(rec::FromBson(Stored(R"({"cos_phi": 0.9, "voltage": 230.0})").get(), p));
+  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"cos_phi": 0.9, "voltage": 230.0})").get(), p));
   EXPECT_EQ(p.CosPhis, 0);
   EXPECT_EQ(p.Voltage, 230);
-  ASSERT_FALSE(rec::FromBson(Stored(R"({"cos_phis": 0.9})").get(), p));
+  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"cos_phis": 0.9})").get(), p));
   EXPECT_EQ(p.CosPhis, 0.9);
 
   ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(R"({"cos_phis": 0.9})"), p));
@@ -216,13 +219,13 @@ TEST(OutputDataRecord, GazInLiquidPercentAboveTheSignedRangeIsRefused) {
 }
 
 TEST(AverageOutputDataRecord, StoredShape) {
-  EXPECT_EQ(StoredShape(FullAverage()), Want(std::string("{") + kFullBaseKeys + R"(,
+  EXPECT_EQ(DocumentOf(FullAverage()), Want(std::string("{") + kFullBaseKeys + R"(,
   "number_samples": 360, "old_slope_3_days": 0.5, "relearning_period": 7,
   "added_charge": 2.5, "statistics_3_days_limit": 5.5})"));
 
   AverageOutputDataUnit zero;
   zero.BaseOutputData = ZeroOutput().BaseOutputData;
-  EXPECT_EQ(StoredShape(zero), Want(R"({"date_time": @T0, "unit_id": "u-1", "flag": false,
+  EXPECT_EQ(DocumentOf(zero), Want(R"({"date_time": @T0, "unit_id": "u-1", "flag": false,
   "low_level_limit": 0.0, "energy": null, "statistics_3_days_limit": 0.0})"));
 }
 

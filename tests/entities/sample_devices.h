@@ -1,5 +1,4 @@
-// Sample device records shared by the tests of this folder, and the stored
-// document of a record as canonical Extended JSON.
+// Sample device records shared by the record tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,22 +13,11 @@
 #include "entities/measure_module.h"
 #include "lib_util/record/record.h"
 #include "support/bson_text.h"
+#include "support/clock.h"
 
-namespace entities_b_test {
+namespace entities_test {
 
-using record_test::CanonOf;
-using record_test::Doc;
-using record_test::Parse;
-
-inline const lib_util::Instant kSeen = lib_util::Instant::FromUnixMillis(1709287200123);
-// 2024-03-01T10:00:00.123Z
-
-template <class R>
-std::string Stored(const R& r) {
-  Doc d;
-  EXPECT_FALSE(lib_util::record::ToBson(r, d.get()));
-  return record_test::Canon(d.get());
-}
+using namespace test_support;
 
 inline entities::Device Head(const std::string& type) {
   entities::Device d;
@@ -43,7 +31,7 @@ inline entities::Device Head(const std::string& type) {
   d.MacAddress = "aa:bb:cc:00:11:22";
   d.SerialNumber = "SN42";
   d.IsReady = true;
-  d.LastMessageReceivedAt = kSeen;
+  d.LastMessageReceivedAt = kTestTime;
   return d;
 }
 
@@ -131,7 +119,7 @@ inline entities::ControllerConfig Controller() {
   c.MacAddressWifi = "aa:bb:cc:00:00:02";
   c.MacAddressModem = "aa:bb:cc:00:00:03";
   c.Mask = "255.255.255.0";
-  c.LastInteraction = kSeen;
+  c.LastInteraction = kTestTime;
   c.Gateway = "192.168.1.1";
   c.MqttHost = "broker.test";
   c.MqttFallbackHost = "broker2.test";
@@ -159,4 +147,4 @@ inline entities::ControllerConfig Controller() {
   return c;
 }
 
-}  // namespace entities_b_test
+}  // namespace entities_test

@@ -16,7 +16,7 @@
 #include "lib_util/log/logger.h"
 #include "lib_util/record/any.h"
 
-namespace entities_b_test {
+namespace entities_test {
 namespace {
 
 namespace rec = lib_util::record;
@@ -65,7 +65,7 @@ TEST(ControllerSecrets, StoredAndWrittenInClear) {
   auto j = rec::ToJson(Controller());
   EXPECT_EQ(j["wifi_key"], kWifi);
   EXPECT_EQ(j["access_mode_key"], kAccess);
-  EXPECT_THAT(Stored(Controller()), HasSubstr(kWifi));
+  EXPECT_THAT(DocumentOf(Controller()), HasSubstr(kWifi));
 }
 
 TEST(ControllerSecrets, SecretKeysComeFromTheRecord) {
@@ -140,4 +140,4 @@ TEST(SecretMasking, JsonText) {
 }
 
 }  // namespace
-}  // namespace entities_b_test
+}  // namespace entities_test

@@ -1,7 +1,7 @@
-// Unit and Equipment: stored shape and JSON form against documents written by
-// hand from the key tables, round trips, the key spellings that differ between
-// the two forms, strict and lenient reading of wrong types, IsComplete and the
-// fault queries.
+// Unit: stored shape and JSON form against documents written by hand from the
+// key tables, round trips, the key spellings that differ between the two
+// forms, strict and lenient reading of wrong types, IsComplete and the fault
+// queries.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +14,9 @@
 
 namespace entities_test {
 namespace {
+
+using namespace test_support;
+namespace rec = lib_util::record;
 
 using entities::Engine;
 using entities::Equipment;
@@ -150,11 +153,11 @@ const char* const kEmptyUnitDoc = R"({"name": "", "type": "", "id": "",
   "unit_type": "", "installation_cooling_capacity": 0.0})";
 
 TEST(UnitRecord, StoredShapeOfTheEmptyUnit) {
-  EXPECT_EQ(StoredShape(Unit{}), Want(kEmptyUnitDoc));
+  EXPECT_EQ(DocumentOf(Unit{}), Want(kEmptyUnitDoc));
 }
 
 TEST(UnitRecord, StoredShapeOfAFullUnit) {
-  EXPECT_EQ(StoredShape(FullUnit()), Want(R"({"name": "Cold room 1", "type": "unit", "id": "u-1",
+  EXPECT_EQ(DocumentOf(FullUnit()), Want(R"({"name": "Cold room 1", "type": "unit", "id": "u-1",
   "unit_flags_and_alarms": {"low_level": true, "low_level_previous_time": @T1000,
     "low_level_nb_seconds": 12.5, "low_level_last": true, "low_level_time": @T2000,
     "statistic_3_days": true, "statistic_3_days_calculated": 1.25,
@@ -300,13 +303,13 @@ TEST(UnitRecord, AllFalseFlagsDocument) {
 TEST(UnitRecord, AdjustmentKeysDifferBetweenTheForms) {
   // A document written under the JSON spelling reads an adjustment day of 0.
   Unit u;
-  ASSERT_FALSE(rec::FromBson(Stored(R"({"name": "n", "id": "i", "adjustment_day": 12,
+  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"name": "n", "id": "i", "adjustment_day": 12,
       "adjustment_percentage": 30, "adjustement_percentage": 5})").get(), u));
   EXPECT_EQ(u.AdjustmentDay, 0);
   EXPECT_EQ(u.AdjustmentPercentage, 5);
   EXPECT_EQ(u.Equipment.Name, "n");
 
-  ASSERT_FALSE(rec::FromBson(Stored(R"({"adjustement_day": 12})").get(), u));
+  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"adjustement_day": 12})").get(), u));
   EXPECT_EQ(u.AdjustmentDay, 12);
 
   ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(R"({"adjustement_day": 12})"), u));
@@ -318,7 +321,7 @@ TEST(UnitRecord, AdjustmentKeysDifferBetweenTheForms) {
 TEST(UnitRecord, ConfigsReadOnlyUnderTheirOwnKeys) {
   Unit u;
   ASSERT_FALSE(rec::FromBson(
-      Stored(R"({"configs": {"wsizemean": 12, "WsizeMed": 4, "maxvol": 2.5}})").get(), u));
+      DocToRead(R"({"configs": {"wsizemean": 12, "WsizeMed": 4, "maxvol": 2.5}})").get(), u));
   EXPECT_EQ(u.Configs.WsizeMean, 12);
   EXPECT_EQ(u.Configs.WsizeMed, 0);
   EXPECT_EQ(u.Configs.MaxVol, 2.5);
@@ -331,7 +334,7 @@ TEST(UnitRecord, ConfigsReadOnlyUnderTheirOwnKeys) {
 TEST(UnitRecord, WrongTypeStopsTheDocumentButNotTheJson) {
   const char* bad = R"({"name": "n", "hp_consign": "x", "lp_consign": 3})";
   Unit u;
-  auto err = rec::FromBson(Stored(bad).get(), u);
+  auto err = rec::FromBson(DocToRead(bad).get(), u);
   ASSERT_TRUE(err);
   EXPECT_THAT(err.message(), HasSubstr("hp_consign"));
   EXPECT_EQ(u.Equipment.Name, "n");
@@ -345,21 +348,14 @@ TEST(UnitRecord, WrongTypeStopsTheDocumentButNotTheJson) {
   EXPECT_EQ(u.LpConsign, 3);
 
   err = rec::FromBson(
-      Stored(R"({"unit_flags_and_alarms": {"technical_error": {"hp": "yes"}}})").get(), u);
+      DocToRead(R"({"unit_flags_and_alarms": {"technical_error": {"hp": "yes"}}})").get(), u);
   ASSERT_TRUE(err);
   EXPECT_THAT(err.message(), HasSubstr("unit_flags_and_alarms.technical_error.hp"));
 
   // An out-of-range value for a small integer field is refused too.
-  err = rec::FromBson(Stored(R"({"adjustement_percentage": 300})").get(), u);
+  err = rec::FromBson(DocToRead(R"({"adjustement_percentage": 300})").get(), u);
   ASSERT_TRUE(err);
   EXPECT_THAT(err.message(), HasSubstr("adjustement_percentage"));
-}
-
-TEST(EquipmentRecord, ExtensionSlotIsNeverStored) {
-  Equipment e{"n", "unit", "i", Any("anything")};
-  EXPECT_EQ(StoredShape(e), Want(R"({"name": "n", "type": "unit", "id": "i"})"));
-  EXPECT_EQ(rec::ToJson(Equipment{"n", "unit", "i", {}}).dump(),
-            WantJson(R"({"name": "n", "type": "unit", "id": "i"})"));
 }
 
 TEST(UnitIsComplete, NameThenIdAndNothingElse) {

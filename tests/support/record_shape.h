@@ -1,5 +1,6 @@
-// Helpers for the record tests: the stored document and JSON text of a record
-// compared with text written by hand, and the round trip through both forms.
+// Helpers for the record tests, beside those of bson_text.h: documents and
+// JSON text written by hand with instant shorthands, and the round trip of a
+// record through both forms.
 //
 // Documents by hand are Extended JSON where 0 is an int32, 0.0 a double,
 // {"$numberLong": "0"} an int64; "@Z" stands for the zero instant's datetime
@@ -16,12 +17,7 @@
 #include "lib_util/time/instant.h"
 #include "support/bson_text.h"
 
-namespace entities_test {
-
-using record_test::Canon;
-using record_test::Doc;
-using record_test::Parse;
-namespace rec = lib_util::record;
+namespace test_support {
 
 // 2024-03-01T10:00:00Z.
 inline constexpr int64_t kT0Millis = 1709287200000;
@@ -49,21 +45,10 @@ inline std::string Expand(std::string text) {
 }
 
 // A hand-written document, in canonical form.
-inline std::string Want(const std::string& ext_json) {
-  return Canon(Parse(Expand(ext_json)).get());
-}
+inline std::string Want(const std::string& ext_json) { return CanonOf(Expand(ext_json)); }
 
-// A hand-written document to read from.
-inline Doc Stored(const std::string& ext_json) { return Parse(Expand(ext_json)); }
-
-// The record's document, in canonical form.
-template <class R>
-std::string StoredShape(const R& r) {
-  Doc d;
-  lib_util::Error err = rec::ToBson(r, d.get());
-  EXPECT_FALSE(err) << err.message();
-  return Canon(d.get());
-}
+// A hand-written document to read a record from.
+inline Doc DocToRead(const std::string& ext_json) { return Parse(Expand(ext_json)); }
 
 // A hand-written JSON text, compact with key order and number kinds kept.
 inline std::string WantJson(const std::string& text) {
@@ -75,17 +60,17 @@ template <class R>
 void ExpectRoundTrip(const R& r, const std::string& label) {
   SCOPED_TRACE(label);
   Doc d;
-  ASSERT_FALSE(rec::ToBson(r, d.get()));
+  ASSERT_FALSE(lib_util::record::ToBson(r, d.get()));
   R from_bson;
-  lib_util::Error err = rec::FromBson(d.get(), from_bson);
+  lib_util::Error err = lib_util::record::FromBson(d.get(), from_bson);
   ASSERT_FALSE(err) << err.message();
   EXPECT_TRUE(from_bson == r) << "BSON " << Canon(d.get());
 
-  std::string text = rec::ToJson(r).dump();
+  std::string text = lib_util::record::ToJson(r).dump();
   R from_json;
-  err = rec::FromJson(nlohmann::ordered_json::parse(text), from_json);  // keeps key order
+  err = lib_util::record::FromJson(nlohmann::ordered_json::parse(text), from_json);  // keeps key order
   ASSERT_FALSE(err) << err.message();
   EXPECT_TRUE(from_json == r) << "JSON " << text;
 }
 
-}  // namespace entities_test
+}  // namespace test_support

@@ -13,7 +13,7 @@
 #include "lib_util/record/any.h"
 #include "uses_cases/device_conversions.h"
 
-namespace entities_b_test {
+namespace entities_test {
 namespace {
 
 namespace rec = lib_util::record;
@@ -107,7 +107,7 @@ TEST(CreateFromMap, WrongTypedMeasureValueLogsOneErrorAndKeepsTheRest) {
   EXPECT_EQ(m->AssociatedTemp.InputTemp, "p1");
   EXPECT_EQ(m->ProbeTempList, (rec::List<std::string>{"p1", "p2"}));
   EXPECT_EQ(m->Device.Name, "card A");
-  EXPECT_EQ(m->Device.LastMessageReceivedAt, kSeen);
+  EXPECT_EQ(m->Device.LastMessageReceivedAt, kTestTime);
 
   ASSERT_EQ(sink.Records().size(), 1u);
   EXPECT_EQ(sink.Records()[0].level, Level::Error);
@@ -203,4 +203,4 @@ TEST(IDeviceConversions, IDeviceToModuleGpioAlwaysLogsTheValue) {
 }
 
 }  // namespace
-}  // namespace entities_b_test
+}  // namespace entities_test

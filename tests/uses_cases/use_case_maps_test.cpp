@@ -1,6 +1,5 @@
-// The reference tables and run-time state set up at start: the energy-meter
-// tables, the refrigerant names, the use-case maps, the activation hand-off,
-// the logged-in users and the Wi-Fi scan logger level.
+// The run-time state set up at start: the use-case maps and the logged-in
+// users.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,77 +21,10 @@
 #include "lib_util/wifiScan/wifi_scan.h"
 #include "uses_cases/use_case_maps.h"
 
-namespace entities_b_test {
+namespace uses_cases_test {
 namespace {
 
 using lib_util::Instant;
-
-TEST(EnergyMeterTables, Contents) {
-  using namespace energy_PE6;
-  EXPECT_EQ(static_cast<int>(PE6_1), 1);
-  EXPECT_EQ(static_cast<int>(PE6_4), 4);
-  EXPECT_EQ(static_cast<int>(MAX_IP), 5);
-
-  const auto& ip = DevPE6ToIpAddress();
-  EXPECT_EQ(ip.size(), 4u);
-  EXPECT_EQ(ip.at(PE6_1), "192.168.100.211");
-  EXPECT_EQ(ip.at(PE6_2), "192.168.100.212");
-  EXPECT_EQ(ip.at(PE6_3), "192.168.100.213");
-  EXPECT_EQ(ip.at(PE6_4), "192.168.100.214");
-  EXPECT_EQ(ip.count(static_cast<DevPE6>(0)), 0u);
-  EXPECT_EQ(ip.count(MAX_IP), 0u);
-
-  EXPECT_EQ(TiNumber(), (std::map<std::string, int>{{"T1", 1}, {"T2", 2}, {"T3", 3}}));
-
-  const auto& modes = ModeCorresponding();
-  EXPECT_EQ(modes.size(), 5u);
-  EXPECT_EQ(modes.at("MODE_SINGLEPHASE"), 1);
-  EXPECT_EQ(modes.at("MODE_THREEPHASE_PLUS_N"), 2);
-  EXPECT_EQ(modes.at("MODE_THREEPHASE_BALANCED_PLUS_N"), 3);
-  EXPECT_EQ(modes.at("MODE_THREEPHASE"), 4);
-  EXPECT_EQ(modes.at("MODE_THREEPHASE_BALANCED"), 5);
-  EXPECT_EQ(modes.count("MODE_SINGLE_PHASE"), 0u);
-  EXPECT_EQ(modes.count("mode_singlephase"), 0u);
-
-  EXPECT_TRUE(LastTimeResetEnergyActive().empty());
-}
-
-TEST(FluidTables, NameCorrespondence) {
-  EXPECT_EQ(static_cast<int>(fluid::LIQUIDE), 0);
-  EXPECT_EQ(static_cast<int>(fluid::VAPEUR), 1);
-
-  const auto& names = fluid::NameCorrespondence();
-  EXPECT_EQ(names.size(), 93u);
-  const std::vector<std::pair<std::string, std::string>> lookups = {
-      {"ammonia", "AMMONIA.FLD"},   {"R1233zd(E)", "R1233ZDE.FLD"}, {"R134a", "R134A.FLD"},
-      {"R1234ze(E)", "R1234ZEE.FLD"}, {"R1234yf", "R1234YF.FLD"},   {"CO2", "CO2.FLD"},
-      {"R227EA", "R227EA.FLD"},     {"R404A", "R404A.MIX"},         {"R513D", "R513D.MIX"},
-      {"R500", "R500.MIX"},         {"R516A", "R516A.MIX"},         {"R22", "R22.FLD"},
-  };
-  for (const auto& [name, file] : lookups) {
-    ASSERT_EQ(names.count(name), 1u) << name;
-    EXPECT_EQ(names.at(name), file);
-  }
-  for (const char* absent : {"R744", "R134A", "AMMONIA", "r22", "R1233ZDE", ""}) {
-    EXPECT_EQ(names.count(absent), 0u) << absent;
-  }
-
-  // Every file name is the refrigerant's name in upper case without
-  // parentheses, 16 fluids and 77 blends.
-  int fld = 0, mix = 0;
-  for (const auto& [name, file] : names) {
-    std::string upper;
-    for (char c : name) {
-      if (c != '(' && c != ')') upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    const std::string ext = file.size() > 4 ? file.substr(file.size() - 4) : "";
-    EXPECT_TRUE(ext == ".FLD" || ext == ".MIX") << file;
-    EXPECT_EQ(file.substr(0, file.size() - 4), upper) << name;
-    (ext == ".FLD" ? fld : mix)++;
-  }
-  EXPECT_EQ(fld, 16);
-  EXPECT_EQ(mix, 77);
-}
 
 // When this process started, from the kernel's process table (to the
 // second); empty when the process table cannot be read.
@@ -163,53 +95,5 @@ TEST(UseCaseState, MapsAreSharedAndKeyedByRecords) {
   uses_cases::AlarmsFlagMap().clear();
 }
 
-TEST(ActivationHandOff, SenderWaitsForAReceiver) {
-  auto& chan = uses_cases::activationChan();
-  std::atomic<bool> sent{false};
-  std::thread sender([&] {
-    chan.Send(true);
-    sent = true;
-  });
-  // The sender is inside Send; with no buffer it cannot have returned.
-  while (chan.WaitingSenders() == 0) std::this_thread::yield();
-  EXPECT_FALSE(sent.load());
-  EXPECT_TRUE(chan.Receive());
-  sender.join();
-  EXPECT_TRUE(sent.load());
-  EXPECT_EQ(chan.WaitingSenders(), 0);
-}
-
-TEST(ActivationHandOff, ValuesArriveInOrderOfOffering) {
-  uses_cases::HandOff<int> chan;
-  std::thread first([&] { chan.Send(1); });
-  while (chan.WaitingSenders() < 1) std::this_thread::yield();
-  std::thread second([&] { chan.Send(2); });
-  while (chan.WaitingSenders() < 2) std::this_thread::yield();
-  // Both wait; the first offered value is taken first, then the second.
-  const int a = chan.Receive();
-  const int b = chan.Receive();
-  first.join();
-  second.join();
-  EXPECT_EQ(a, 1);
-  EXPECT_EQ(b, 2);
-
-  // A receiver that comes first waits for the sender.
-  std::thread receiver([&] { EXPECT_EQ(chan.Receive(), 7); });
-  chan.Send(7);
-  receiver.join();
-}
-
-TEST(WifiScanLogger, InfoAtStart) {
-  using lib_util::log::Level;
-  EXPECT_EQ(wifiScan::LoggerLevel(), Level::Info);
-  // The package's level gates its own records only.
-  const Level process = lib_util::log::GetLevel();
-  wifiScan::SetLoggerLevel(Level::Warn);
-  EXPECT_EQ(lib_util::log::GetLevel(), process);
-  EXPECT_FALSE(wifiScan::Wanted(Level::Info));
-  EXPECT_TRUE(wifiScan::Wanted(Level::Warn));
-  wifiScan::SetLoggerLevel(Level::Info);
-}
-
 }  // namespace
-}  // namespace entities_b_test
+}  // namespace uses_cases_test

@@ -82,7 +82,7 @@ TEST(DeactivateAcessMode, StopsThenDisablesTheServiceShowingGrowingDots) {
 // Both operations answer the error of their first run only, log it, and go
 // on with every step whatever fails.
 TEST(AccessModeOperations, AnswerTheFirstRunsErrorGoOnAndFollowTheSettings) {
-  SettingsGuard guard;
+  test_support::ScopedSettings guard;
   lib_util::settings().systemctl_program = "/opt/test/systemctl";
   lib_util::settings().access_point_unit = "ap-test.service";
   struct Op {

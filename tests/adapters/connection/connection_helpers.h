@@ -1,12 +1,12 @@
-// Shared pieces of the connection tests: fixture paths, a file reader, and a
-// guard that puts the settings back after a test changes them.
+// Shared pieces of the connection tests: fixture paths, a file reader, and the
+// hardware addresses of the interface doubles.
 #pragma once
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "lib_util/settings.h"
+#include "support/settings.h"
 
 namespace connection_test {
 
@@ -22,17 +22,6 @@ inline std::string ReadFixture(const std::string& name) {
   return s.str();
 }
 
-// Restores every setting on destruction.
-class SettingsGuard {
- public:
-  SettingsGuard() : saved_(lib_util::settings()) {}
-  ~SettingsGuard() { lib_util::settings() = saved_; }
-  SettingsGuard(const SettingsGuard&) = delete;
-  SettingsGuard& operator=(const SettingsGuard&) = delete;
-
- private:
-  lib_util::Settings saved_;
-};
 
 // The hardware addresses of the interface doubles.
 inline const std::vector<std::uint8_t> kEth1Mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};

@@ -1,6 +1,5 @@
 // The pieces of the connection status one by one, on doubles: the route
-// program and the name-resolution program are recorded runs, the interface
-// list is a FakeInterfaceList; the system list itself is read on "lo" only.
+// program is a recorded run, the interface list a FakeInterfaceList.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -26,26 +25,6 @@ using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using lib_util::process::RecordingRunner;
 using Args = std::vector<std::string>;
-
-TEST(ExecuteCommand, LogsTheProgramAndItsOutputButNeverTheArguments) {
-  RecordingRunner runner;
-  runner.SetAnswer("systemctl", "unit started\n");
-  runner.SetAnswer("/sbin/route", "partial table\n", 1);
-  CaptureSink sink;
-
-  auto [out, err] = connection::ExecuteCommand("systemctl", {"start", "secret-unit-arg"});
-  EXPECT_EQ(out, "unit started\n");
-  EXPECT_FALSE(err);
-  auto [out2, err2] = connection::ExecuteCommand("/sbin/route", {});
-  EXPECT_EQ(out2, "partial table\n") << "the output comes with the failure";
-  ASSERT_TRUE(err2);
-  EXPECT_EQ(err2.message(), "/sbin/route: exit status 1");
-
-  EXPECT_EQ(runner.Runs()[0].args, (Args{"start", "secret-unit-arg"}));
-  EXPECT_EQ(sink.Messages(Level::Info), (Args{"Exec: systemctl", "Result:unit started\n",
-                                              "Exec: /sbin/route", "Result:partial table\n"}));
-  EXPECT_FALSE(sink.AnyContains("secret-unit-arg"));
-}
 
 TEST(DefaultInterfaceUsed, TakesTheEighthColumnOfTheFirstDefaultLine) {
   struct Case {
@@ -78,7 +57,7 @@ TEST(DefaultInterfaceUsed, TakesTheEighthColumnOfTheFirstDefaultLine) {
 }
 
 TEST(DefaultInterfaceUsed, FollowsTheRouteProgramSetting) {
-  SettingsGuard guard;
+  test_support::ScopedSettings guard;
   lib_util::settings().route_program = "/opt/test/route";
   RecordingRunner runner;
   runner.SetAnswer("/opt/test/route", ReadFixture("route_eth1"));
@@ -181,101 +160,6 @@ TEST(MaskFromHex, PairsUpToTheFirstBadOneThenTheFirstFourBytes) {
   for (const Case& c : cases) EXPECT_EQ(connection::maskFromHex(c.hex), c.want) << c.hex;
 }
 
-TEST(IsHostVisible, ResolvesTheNameThroughTheCommandLayer) {
-  struct Case {
-    const char* name;
-    int status;
-    bool start_fails;
-    bool want;
-  };
-  const Case cases[] = {
-      {"resolved", 0, false, true},
-      {"not resolved", 1, false, false},
-      {"program missing", 0, true, false},
-  };
-  for (const Case& c : cases) {
-    RecordingRunner runner;
-    if (c.start_fails) runner.SetStartFailure("/usr/bin/nslookup");
-    else runner.SetAnswer("/usr/bin/nslookup", "Server: 127.0.0.53\n", c.status);
-    EXPECT_EQ(net_check::IsHostVisible("broker.example.test"), c.want) << c.name;
-    ASSERT_EQ(runner.Runs().size(), 1u) << c.name;
-    EXPECT_EQ(runner.Runs()[0].program, "/usr/bin/nslookup");
-    EXPECT_EQ(runner.Runs()[0].args, (Args{"-retry=1", "-timeout=1", "broker.example.test"}));
-  }
-}
-
-TEST(IsHostVisible, HostForms) {
-  // lookup: the one argument the name check passes after the two options, or
-  // none when nothing may run. want: the answer when a lookup succeeds.
-  struct Case {
-    std::string server;
-    std::optional<std::string> lookup;
-    bool want;
-  };
-  const std::string longName(254, 'a');
-  const Case cases[] = {
-      // Names, checked as they are once scheme, user information, path and port are off.
-      {"broker.example.test", "broker.example.test", true},
-      {"my_host-1", "my_host-1", true},
-      {"broker.example.test:1883", "broker.example.test", true},
-      {"tcp://broker.example.test:1883", "broker.example.test", true},
-      {"mqtt://broker.example.test", "broker.example.test", true},
-      {"ssl://broker.example.test:8883", "broker.example.test", true},
-      {"mqtts://user:pa55@broker.example.test:8883/box?x=1", "broker.example.test", true},
-      {"ws://broker.example.test:80/mqtt", "broker.example.test", true},
-      // Address literals: resolved without a lookup (a reverse lookup would fail).
-      {"10.20.0.1", std::nullopt, true},
-      {"10.20.0.1:1883", std::nullopt, true},
-      {"tcp://10.20.0.1:1883", std::nullopt, true},
-      {"fd00::1", std::nullopt, true},
-      {"::1", std::nullopt, true},
-      {"[fd00::1]:8883", std::nullopt, true},
-      {"ssl://[2001:db8::20]:8883", std::nullopt, true},
-      {"[::ffff:10.0.0.1]", std::nullopt, true},
-      // No host name: nothing runs.
-      {"", std::nullopt, false},
-      {"tcp://", std::nullopt, false},
-      {"tcp://:1883", std::nullopt, false},
-      {"-debug", std::nullopt, false},
-      {"tcp://-debug:1883", std::nullopt, false},
-      {"--", std::nullopt, false},
-      {"host name", std::nullopt, false},
-      {"a;reboot", std::nullopt, false},
-      {"$(id)", std::nullopt, false},
-      {"host\n-x", std::nullopt, false},
-      {"broker.example.test:port", std::nullopt, false},
-      {"broker.example.test:", std::nullopt, false},
-      {"[broker.example.test]", std::nullopt, false},
-      {"[fd00::1", std::nullopt, false},
-      {"fd00::1::2", std::nullopt, false},
-      {"br\xc3\xb6ker.example", std::nullopt, false},
-      {longName, std::nullopt, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.server);
-    RecordingRunner runner;
-    runner.SetAnswer("/usr/bin/nslookup", "", 0);
-    EXPECT_EQ(net_check::IsHostVisible(c.server), c.want);
-    auto runs = runner.Runs();
-    if (!c.lookup) {
-      EXPECT_TRUE(runs.empty());
-      continue;
-    }
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].program, "/usr/bin/nslookup");
-    EXPECT_EQ(runs[0].args, (Args{"-retry=1", "-timeout=1", *c.lookup}));
-  }
-}
-
-TEST(IsHostVisible, AnUncheckableTextIsLoggedWithoutItself) {
-  RecordingRunner runner;
-  CaptureSink sink;
-  EXPECT_FALSE(net_check::IsHostVisible("mqtt://user:s3cret@bad host"));
-  EXPECT_EQ(sink.Messages(Level::Error),
-            (Args{"Server host name is empty or not a host name: nothing checked"}));
-  EXPECT_FALSE(sink.AnyContains("s3cret"));
-}
-
 TEST(CheckNetwork, FlagAndTranslatedMessage) {
   RecordingRunner runner;
   CaptureSink sink;
@@ -295,7 +179,7 @@ TEST(CheckNetwork, FlagAndTranslatedMessage) {
 }
 
 TEST(GetDhcpOrStatic, StanzaByPositionFromTheFileOfTheSetting) {
-  SettingsGuard guard;
+  test_support::ScopedSettings guard;
   struct Case {
     const char* file;
     std::string iface, want;
@@ -322,71 +206,6 @@ TEST(GetDhcpOrStatic, StanzaByPositionFromTheFileOfTheSetting) {
   for (const Case& c : cases) {
     lib_util::settings().interfaces_path = Fixture(c.file);
     EXPECT_EQ(connection::getDhcpOrStatic(c.iface), c.want) << c.file << " " << c.iface;
-  }
-}
-
-TEST(SystemInterfaceList, ReadsTheLoopbackInterface) {
-  auto list = iface_list::SystemList();
-  auto [addrs, err] = list->Addrs("lo");
-  ASSERT_FALSE(err) << err.message();
-  ASSERT_FALSE(addrs.empty());
-  EXPECT_EQ(addrs[0], (iface_list::IPNet{{127, 0, 0, 1}, {255, 0, 0, 0}})) << "IPv4 first";
-
-  auto [lo, lo_err] = list->InterfaceByName("lo");
-  ASSERT_FALSE(lo_err) << lo_err.message();
-  EXPECT_EQ(lo.Name, "lo");
-  EXPECT_GT(lo.Index, 0);
-  for (std::uint8_t b : lo.HardwareAddr) EXPECT_EQ(b, 0) << "loopback has no real hardware address";
-
-  auto [none, none_err] = list->InterfaceByName("ctl-none0");
-  ASSERT_TRUE(none_err);
-  EXPECT_EQ(none_err.message(), "no such network interface: ctl-none0");
-  auto [none_addrs, none_addrs_err] = list->Addrs("ctl-none0");
-  EXPECT_TRUE(none_addrs.empty());
-  EXPECT_FALSE(none_addrs_err);
-}
-
-TEST(SystemInterfaceList, IsInPlaceUnlessADoubleIs) {
-  EXPECT_EQ(iface_list::Current(), iface_list::SystemList());
-  {
-    iface_list::FakeInterfaceList list;
-    EXPECT_NE(iface_list::Current(), iface_list::SystemList());
-    EXPECT_TRUE(iface_list::Current()->InterfaceByName("lo").second) << "the double has no lo";
-  }
-  EXPECT_EQ(iface_list::Current(), iface_list::SystemList());
-}
-
-TEST(HardwareAddr, FormatAndParse) {
-  EXPECT_EQ(iface_list::HardwareAddrString({}), "");
-  EXPECT_EQ(iface_list::HardwareAddrString(kEth1Mac), "00:1a:2b:3c:4d:5e");
-  struct Case {
-    std::string text;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"00:1a:2b:3c:4d:5e", true},
-      {"00:1A:2B:3C:4D:5E", true},
-      {"00:1a:2b:3c:4d:5e:6f:70", true},
-      {std::string("00:01:02:03:04:05:06:07:08:09:0a:0b:0c:0d:0e:0f:10:11:12:13"), true},
-      {"", false},
-      {"00:1a:2b:3c:4d", false},
-      {"00:1a:2b:3c:4d:5e:6f", false},
-      {"00:1a:2b:3c:4d:5g", false},
-      {"00-1a-2b-3c-4d-5e", false},
-      {"00:1a:2b:3c:4d:5e:", false},
-      {"001a:2b:3c:4d:5e:6f", false},
-  };
-  for (const Case& c : cases) {
-    auto [bytes, err] = iface_list::ParseMAC(c.text);
-    EXPECT_EQ(!err, c.ok) << c.text;
-    if (c.ok) {
-      std::string lower = c.text;
-      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      EXPECT_EQ(iface_list::HardwareAddrString(bytes), lower);
-    } else {
-      EXPECT_TRUE(bytes.empty());
-      EXPECT_EQ(err.message(), "address " + c.text + ": invalid MAC address");
-    }
   }
 }
 

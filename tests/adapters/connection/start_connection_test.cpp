@@ -94,7 +94,7 @@ class StartConnectionTest : public data_save::StoreTest {
   void Route(const std::string& fixture) { runner.SetAnswer(kRoute, ReadFixture(fixture)); }
   void Resolves(bool yes) { runner.SetAnswer(kNslookup, "Name: broker\n", yes ? 0 : 1); }
 
-  SettingsGuard settings_guard;
+  test_support::ScopedSettings settings_guard;
   RecordingRunner runner;
   iface_list::FakeInterfaceList list;
 };

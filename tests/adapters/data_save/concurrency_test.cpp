@@ -1,14 +1,17 @@
 // Eight threads save and read their own units and measurements on one shared
 // context while another lists every unit: nothing is lost and no record is
-// seen half written.
+// seen half written. The same with devices and events while both lists run.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "entities/idevice.h"
+#include "store_helpers.h"
 #include "support/store_fixture.h"
 
 namespace data_save {
@@ -132,3 +135,89 @@ TEST_F(StoresConcurrencyTest, OwnUnitsAndMeasurementsWhileOneLists) {
 
 }  // namespace
 }  // namespace data_save
+
+namespace data_save_test {
+namespace {
+
+class StoresAThreadsTest : public FixedClockStoreTest {};
+
+// Eight threads save and read back their own devices and events while one
+// more lists both collections: nothing is lost, nothing read is torn.
+TEST_F(StoresAThreadsTest, OwnRecordsSurviveConcurrentSavesAndLists) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 15;
+  std::atomic<int> wrong{0};
+  std::atomic<bool> done{false};
+
+  auto worker = [&](int t) {
+    const std::string unit = "unit-" + std::to_string(t);
+    for (int i = 0; i < kPerThread; ++i) {
+      const std::string id = "t" + std::to_string(t) + "-" + std::to_string(i);
+      entities::Event e;
+      e.Id = id;
+      e.TargetId = unit;
+      e.Code = i;
+      e.DateTime = kTestTime;
+      e.Message = "msg " + id;
+      entities::ModuleGPIO g;
+      g.Device.Id = id;
+      g.Device.Name = "card " + id;
+      g.Device.MacAddress = "mac-" + id;
+      g.Device.MonitoredUnitId = unit;
+      if (ctx->SaveEvent(e) || ctx->SaveGpio(g)) ++wrong;
+
+      auto [dev, e1] = ctx->FindDeviceBy("id", id);
+      g.Device.Type = "gpio";
+      const auto* held = dev.get_if<entities::ModuleGPIO>();
+      if (e1 || held == nullptr || !(*held == g)) ++wrong;
+      auto [back, e2] = ctx->GetEventById(id);
+      if (e2 || !(back == e)) ++wrong;
+      auto [mine, e3] = ctx->GetEventsByUnit(unit, 0, 0);
+      if (e3 || mine.size() != static_cast<size_t>(i + 1)) ++wrong;
+      auto [cards, e4] = ctx->FindDevicesByFieldAndType("monitored_unit_id", unit, "gpio");
+      if (e4 || cards.size() != static_cast<size_t>(i + 1)) ++wrong;
+    }
+  };
+  auto lister = [&] {
+    while (!done) {
+      auto [devices, e1] = ctx->ListDevices();
+      if (e1) ++wrong;
+      for (const auto& d : devices) {
+        const entities::Device* head = entities::HeadOf(d);
+        if (head == nullptr || head->Name != "card " + head->Id ||
+            head->MacAddress != "mac-" + head->Id) {
+          ++wrong;
+        }
+      }
+      auto [events, e2] = ctx->ListEvents();
+      if (e2) ++wrong;
+      for (const auto& e : events) {
+        if (e.Message != "msg " + e.Id) ++wrong;
+      }
+    }
+  };
+
+  std::thread list_thread(lister);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) workers.emplace_back(worker, t);
+  for (auto& w : workers) w.join();
+  done = true;
+  list_thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+
+  std::set<std::string> want;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kPerThread; ++i) want.insert("t" + std::to_string(t) + "-" + std::to_string(i));
+  }
+  auto [devices, e1] = ctx->ListDevices();
+  EXPECT_FALSE(e1);
+  EXPECT_EQ(SetOf(devices, [](const entities::IDevice& d) { return entities::HeadOf(d)->Id; }),
+            want);
+  auto [events, e2] = ctx->ListEvents();
+  EXPECT_FALSE(e2);
+  EXPECT_EQ(events.size(), want.size());
+  EXPECT_EQ(SetOf(events, [](const entities::Event& e) { return e.Id; }), want);
+}
+
+}  // namespace
+}  // namespace data_save_test

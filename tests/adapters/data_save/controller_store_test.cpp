@@ -5,7 +5,7 @@
 #include "store_helpers.h"
 #include "lib_util/hardware/local_storage.h"
 
-namespace stores_a_test {
+namespace data_save_test {
 namespace {
 
 using entities::ControllerConfig;
@@ -26,12 +26,12 @@ ControllerConfig MakeController(const std::string& customer) {
   c.Device.Name = "box";
   c.Device.Type = "gpio";  // the save stores "controller" whatever this says
   c.Device.Id = "ctl-1";
-  c.Device.LastMessageReceivedAt = kNow;
+  c.Device.LastMessageReceivedAt = kTestTime;
   c.CustomerName = customer;
   c.Language = "fr_FR";
   c.TimeZone = "Europe/Paris";
   c.MetricSystem = "metric";
-  c.InstallationDate = kNow;
+  c.InstallationDate = kTestTime;
   c.ExternalTempCorrection = 0.5;
   c.Gateway = "192.168.1.1";
   c.MqttHost = "broker.local";
@@ -192,78 +192,5 @@ TEST_F(ControllerStoreTest, NoLineShowsTheSecrets) {
   EXPECT_FALSE(sink.AnyContains(kApSecret));
 }
 
-class TokenStoreTest : public FixedClockStoreTest {};
-
-TEST_F(TokenStoreTest, FirstReadStoresTheEmptyListThenSavesReplaceIt) {
-  auto [list, err] = ctx->GetListBlackListedTokens();
-  EXPECT_FALSE(err);
-  EXPECT_EQ(list, ListOfBlackListedTokens{});
-  auto docs = raw.Find(db, "black_listed_tokens");
-  ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(Keys(docs[0]), (std::vector<std::string>{"_id", "tokens", "last_interaction"}));
-  EXPECT_EQ(TypeOf(docs[0], "tokens"), BSON_TYPE_NULL);
-  EXPECT_EQ(ValueJson(docs[0], "last_interaction"),
-            R"({ "$date" : { "$numberLong" : "-62135596800000" } })");
-
-  ListOfBlackListedTokens two;
-  two.Tokens = {"tok-b", "tok-a"};
-  two.LastInteraction = kNow;
-  ASSERT_FALSE(ctx->SetListBlackListedTokens(two));
-  EXPECT_EQ(ctx->GetListBlackListedTokens().first, two);
-  EXPECT_EQ(raw.Count(db, "black_listed_tokens"), 1);
-}
-
-TEST_F(TokenStoreTest, AnUnreadableListIsAnsweredAndLeftAsStored) {
-  BsonDoc stored;
-  {
-    bson_t arr;
-    bson_append_array_begin(stored.get(), "tokens", -1, &arr);
-    bson_append_utf8(&arr, "0", -1, "revoked-1", -1);
-    bson_append_utf8(&arr, "1", -1, "revoked-2", -1);
-    bson_append_array_end(stored.get(), &arr);
-  }
-  stored.Text("last_interaction", "yesterday");
-  raw.Insert(db, "black_listed_tokens", stored);
-
-  CaptureSink sink;
-  auto [list, err] = ctx->GetListBlackListedTokens();
-  EXPECT_FALSE(err);
-  EXPECT_EQ(list.Tokens.vec(), (std::vector<std::string>{"revoked-1", "revoked-2"}));
-  auto warnings = sink.Messages(Level::Warn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].rfind("error reading black listed tokens:", 0), 0u) << warnings[0];
-  auto docs = raw.Find(db, "black_listed_tokens");
-  ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(ValueJson(docs[0], "last_interaction"), "\"yesterday\"") << "not written back";
-}
-
-class LocalStorageStoreTest : public FixedClockStoreTest {};
-
-TEST_F(LocalStorageStoreTest, SaveStampsTheTimeAndReplacesWhole) {
-  auto [none, err] = ctx->GetLocalStorage();
-  EXPECT_EQ(none, LocalStorage{});
-  EXPECT_EQ(err, data_save::mongo::ErrNoDocuments());
-
-  LocalStorage ls;
-  ls.Language = "fr_FR";
-  ls.DateTime = kNow - std::chrono::hours(48);  // replaced by the save time
-  CaptureSink sink;
-  ASSERT_FALSE(ctx->SaveLocalStorage(ls));
-  EXPECT_TRUE(sink.Has(Level::Debug, lib_util::log::Print("SaveLocalStorage", ls)))
-      << "the record as the caller passed it";
-  auto docs = raw.Find(db, "local_storage");
-  ASSERT_EQ(docs.size(), 1u);
-  EXPECT_EQ(Keys(docs[0]), (std::vector<std::string>{"_id", "date_time", "language"}));
-  auto [got, err2] = ctx->GetLocalStorage();
-  EXPECT_FALSE(err2);
-  EXPECT_EQ(got, (LocalStorage{kNow.TruncatedToMillis(), "fr_FR", ""}));
-
-  LocalStorage pos;
-  pos.GeographicalPosition = "45.7,4.8";
-  ASSERT_FALSE(ctx->SaveLocalStorage(pos));
-  EXPECT_EQ(raw.Count(db, "local_storage"), 1);
-  EXPECT_EQ(ctx->GetLocalStorage().first, (LocalStorage{kNow.TruncatedToMillis(), "", "45.7,4.8"}));
-}
-
 }  // namespace
-}  // namespace stores_a_test
+}  // namespace data_save_test

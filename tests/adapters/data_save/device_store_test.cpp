@@ -5,7 +5,7 @@
 #include "store_helpers.h"
 #include "uses_cases/interfaces/element_does_not_exists.h"
 
-namespace stores_a_test {
+namespace data_save_test {
 namespace {
 
 using entities::Device;
@@ -30,7 +30,7 @@ Device Head(const std::string& id, const std::string& type, const std::string& u
   d.MacAddress = "mac-" + id;
   d.SerialNumber = "SN-" + id;
   d.IsReady = true;
-  d.LastMessageReceivedAt = kNow;
+  d.LastMessageReceivedAt = kTestTime;
   return d;
 }
 
@@ -332,4 +332,4 @@ TEST_F(DeviceStoreTest, RenameDeleteAndList) {
 }
 
 }  // namespace
-}  // namespace stores_a_test
+}  // namespace data_save_test

@@ -6,7 +6,7 @@
 #include "entities/events.h"
 #include "store_helpers.h"
 
-namespace stores_a_test {
+namespace data_save_test {
 namespace {
 
 using entities::Advice;
@@ -41,7 +41,7 @@ class EventStoreTest : public FixedClockStoreTest {};
 
 TEST_F(EventStoreTest, SaveInsertsEveryTimeAndLogsTheNewIdentifier) {
   CaptureSink sink;
-  Event e = MakeEvent("e1", "u1", entities::EVENT_REBOOT, kNow);
+  Event e = MakeEvent("e1", "u1", entities::EVENT_REBOOT, kTestTime);
   ASSERT_FALSE(ctx->SaveEvent(e));
   ASSERT_FALSE(ctx->SaveEvent(e));
 
@@ -68,9 +68,9 @@ TEST_F(EventStoreTest, SaveInsertsEveryTimeAndLogsTheNewIdentifier) {
 }
 
 TEST_F(EventStoreTest, ListByFieldConvertsCodesAndRefusesOperators) {
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("low", "u1", entities::EVENT_LOW_LEVEL_ALARM, kNow)));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("ext", "u2", entities::EVENT_EXTERNAL_TEMP, kNow)));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("big", "u1", int64_t{1} << 40, kNow)));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("low", "u1", entities::EVENT_LOW_LEVEL_ALARM, kTestTime)));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("ext", "u2", entities::EVENT_EXTERNAL_TEMP, kTestTime)));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("big", "u1", int64_t{1} << 40, kTestTime)));
 
   struct Case {
     const char* field;
@@ -107,11 +107,11 @@ TEST_F(EventStoreTest, ListByFieldConvertsCodesAndRefusesOperators) {
 }
 
 TEST_F(EventStoreTest, ByUnitWindowCountsHoursBackFromNowAndExcludesTheStart) {
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("old", "u", entities::EVENT_REBOOT, kNow - hours(25))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("recent", "u", entities::EVENT_USER_LOG_IN, kNow - hours(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("future", "u", entities::EVENT_REBOOT, kNow + hours(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("edge", "u", entities::EVENT_REBOOT, kNow - hours(2))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("other", "v", entities::EVENT_REBOOT, kNow)));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("old", "u", entities::EVENT_REBOOT, kTestTime - hours(25))));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("recent", "u", entities::EVENT_USER_LOG_IN, kTestTime - hours(1))));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("future", "u", entities::EVENT_REBOOT, kTestTime + hours(1))));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("edge", "u", entities::EVENT_REBOOT, kTestTime - hours(2))));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("other", "v", entities::EVENT_REBOOT, kTestTime)));
 
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -148,65 +148,29 @@ TEST_F(EventStoreTest, ByIdMissAndUnreadableDocumentWarnOnce) {
   EXPECT_TRUE(sink.Has(Level::Debug, "Find event by id: 'missing'"));
 
   // A document that stops reading at "name": the fields before it are answered.
-  raw.Insert(db, "events", BsonDoc().Text("ackid", "").Text("id", "bad").Time("date_time", kNow)
+  raw.Insert(db, "events", BsonDoc().Text("ackid", "").Text("id", "bad").Time("date_time", kTestTime)
                                .Int32("name", 7).Int32("code", 1));
   sink.Clear();
   auto [partial, read_err] = ctx->GetEventById("bad");
   EXPECT_TRUE(read_err);
   EXPECT_EQ(partial.Id, "bad");
-  EXPECT_EQ(partial.DateTime, kNow);
+  EXPECT_EQ(partial.DateTime, kTestTime);
   EXPECT_EQ(partial.Code, 0);
   EXPECT_EQ(sink.Messages(Level::Warn).size(), 1u);
 }
 
 TEST_F(EventStoreTest, DeletionsByUnitAndByFutureDate) {
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("past", "u1", 1, kNow - milliseconds(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("now", "u1", 1, kNow)));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("next", "u1", 1, kNow + milliseconds(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("other", "u2", 1, kNow + hours(1))));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("past", "u1", 1, kTestTime - milliseconds(1))));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("now", "u1", 1, kTestTime)));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("next", "u1", 1, kTestTime + milliseconds(1))));
+  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("other", "u2", 1, kTestTime + hours(1))));
 
-  ASSERT_FALSE(ctx->DeleteEventsDateGtCurrentDate("u1", kNow));
+  ASSERT_FALSE(ctx->DeleteEventsDateGtCurrentDate("u1", kTestTime));
   EXPECT_EQ(EventIds(ctx->ListEvents().first), (std::set<std::string>{"past", "now", "other"}));
   ASSERT_FALSE(ctx->DeleteEventsData("u1"));
   EXPECT_EQ(EventIds(ctx->ListEvents().first), (std::set<std::string>{"other"}));
   EXPECT_FALSE(ctx->DeleteEventsData("u1")) << "nothing left to delete is no error";
 }
 
-class AdviceStoreTest : public FixedClockStoreTest {};
-
-TEST_F(AdviceStoreTest, SavedTwiceDeletedOneByOne) {
-  Advice a;
-  a.AdviceType = "leak";
-  a.AdviceId = "a1";
-  a.GeneratedOn = kNow;
-  a.UnitId = "u1";
-  a.Message = "check the receiver";
-  Advice b = a;
-  b.AdviceId = "b1";
-  b.Param1 = "12";
-
-  // "advices" is not among the collections created at start.
-  EXPECT_EQ(raw.Count(db, "advices"), 0);
-  ASSERT_FALSE(ctx->SaveAdvice(a));
-  ASSERT_FALSE(ctx->SaveAdvice(a));
-  ASSERT_FALSE(ctx->SaveAdvice(b));
-  auto [list, err] = ctx->ListAdvices();
-  EXPECT_FALSE(err);
-  ASSERT_EQ(list.size(), 3u);
-  EXPECT_EQ(std::count(list.begin(), list.end(), a), 2);
-  EXPECT_EQ(std::count(list.begin(), list.end(), b), 1);
-
-  EXPECT_FALSE(ctx->DeleteAdvice("a1"));
-  EXPECT_EQ(raw.Count(db, "advices", BsonDoc().Text("advice_id", "a1")), 1);
-  EXPECT_FALSE(ctx->DeleteAdvice("a1"));
-  EXPECT_FALSE(ctx->DeleteAdvice("a1")) << "a miss is no error";
-  EXPECT_EQ(raw.Count(db, "advices", BsonDoc().Text("advice_id", "a1")), 0);
-  EXPECT_EQ(raw.Count(db, "advices"), 1);
-
-  // DeleteAll drops the events but keeps the advices.
-  ctx->DeleteAll();
-  EXPECT_EQ(ctx->ListAdvices().first, std::vector<Advice>{b});
-}
-
 }  // namespace
-}  // namespace stores_a_test
+}  // namespace data_save_test

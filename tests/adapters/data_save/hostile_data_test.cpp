@@ -12,7 +12,7 @@
 #include "store_helpers.h"
 #include "uses_cases/interfaces/element_does_not_exists.h"
 
-namespace stores_a_test {
+namespace data_save_test {
 namespace {
 
 using entities::IDevice;
@@ -37,7 +37,7 @@ ModuleMeasure Card(const std::string& id, const std::string& unit) {
   m.Device.MonitoredUnitId = unit;
   m.Device.Id = id;
   m.Device.MacAddress = "mac-" + id;
-  m.Device.LastMessageReceivedAt = kNow;
+  m.Device.LastMessageReceivedAt = kTestTime;
   m.HpCalibration = 4.5;
   m.ProbeTempList = {"T1"};
   return m;
@@ -211,4 +211,4 @@ TEST_F(HostileDataTest, ValuesOfTypesNoRecordKnowsAreKeptAndWrittenBackUnchanged
 }
 
 }  // namespace
-}  // namespace stores_a_test
+}  // namespace data_save_test

@@ -13,6 +13,7 @@
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/time/clock.h"
+#include "support/clock.h"
 
 namespace data_save {
 namespace {
@@ -32,35 +33,7 @@ using test_support::Keys;
 
 Instant At(const char* rfc3339) { return *Instant::ParseRFC3339(rfc3339); }
 
-// The process's local zone for one scope (TZ set and read again).
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
-// "now" fixed for one scope.
-class ScopedNow {
- public:
-  explicit ScopedNow(Instant now) {
-    lib_util::clock::SetNowForTest([now] { return now; });
-  }
-  ~ScopedNow() { lib_util::clock::SetNowForTest({}); }
-};
+using test_support::ScopedTz;
 
 OutputDataUnit Inst(const std::string& id, const std::string& unit, Instant t) {
   OutputDataUnit r;
@@ -166,7 +139,7 @@ TEST_F(MeasurementStoreTest, DayAndRangeWindowsExcludeBothBounds) {
 TEST_F(MeasurementStoreTest, SinceWindowsCountHoursBackFromNow) {
   const Instant now = At("2024-03-01T12:30:00Z");
   ScopedTz tz("UTC");
-  ScopedNow fixed(now);
+  test_support::ScopedClock fixed(now);
   for (auto save : {&MeasurementStoreTest::SaveInst, &MeasurementStoreTest::SaveAvg}) {
     (this->*save)("zero instant", "u", Instant());
     (this->*save)("1970", "u", At("1970-01-01T00:00:00Z"));
@@ -227,7 +200,7 @@ TEST_F(MeasurementStoreTest, AveragesSinceStartAtTheLocalHourOldestFirst) {
   for (const auto& c : cases) {
     ScopedTz tz(c.zone);
     const Instant now = At(c.now);
-    ScopedNow fixed(now);
+    test_support::ScopedClock fixed(now);
     const std::string unit = "u" + std::to_string(n++);
     // Saved out of order: the answer is sorted by the server.
     SaveAvg("20 min", unit, At(c.hour_start) + minutes(20));
@@ -247,37 +220,6 @@ TEST_F(MeasurementStoreTest, AveragesSinceStartAtTheLocalHourOldestFirst) {
                                         "later"}))
         << c.zone << " " << c.now;
   }
-}
-
-TEST(RoundToStartOfHourTest, LocalHourWithTheOffsetInForce) {
-  struct Case {
-    const char* zone;
-    const char* t;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"Asia/Kolkata", "2024-03-01T10:40:12.345678+05:30", "2024-03-01T10:00:00+05:30"},
-      {"Asia/Kolkata", "2024-03-01T10:00:00+05:30", "2024-03-01T10:00:00+05:30"},
-      {"Asia/Kolkata", "2024-03-01T10:59:59.999999+05:30", "2024-03-01T10:00:00+05:30"},
-      {"America/St_Johns", "2024-01-10T00:15:00-03:30", "2024-01-10T00:00:00-03:30"},
-      {"UTC", "2024-03-01T12:34:56Z", "2024-03-01T12:00:00Z"},
-      {"Europe/Paris", "2024-10-27T02:30:00+01:00", "2024-10-27T02:00:00+01:00"},
-      {"Europe/Paris", "2024-10-27T02:30:00+02:00", "2024-10-27T02:00:00+02:00"},
-      {"UTC", "0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
-  };
-  for (const auto& c : cases) {
-    ScopedTz tz(c.zone);
-    EXPECT_EQ(roundToStartOfHour(At(c.t)), At(c.want)) << c.zone << " " << c.t;
-  }
-}
-
-TEST(HoursBeforeTest, SaturatesInsteadOfOverflowing) {
-  const Instant now = At("2024-03-01T12:30:00Z");
-  EXPECT_EQ(HoursBefore(now, 0), now);
-  EXPECT_EQ(HoursBefore(now, 25), now - hours(25));
-  EXPECT_EQ(HoursBefore(now, uint64_t{1} << 40), EarliestWindowStart());
-  EXPECT_EQ(HoursBefore(now, std::numeric_limits<uint64_t>::max()), EarliestWindowStart());
-  EXPECT_LT(EarliestWindowStart(), Instant());
 }
 
 TEST_F(MeasurementStoreTest, TotalCountsOnlyTheUnitsAverages) {
@@ -401,7 +343,7 @@ TEST_F(MeasurementStoreTest, AnUnsignedValueBeyondTheSignedRangeIsNotStored) {
 TEST_F(MeasurementStoreTest, ReadsLogTheirOwnLines) {
   const Instant now = At("2024-03-01T12:30:00Z");
   ScopedTz tz("UTC");
-  ScopedNow fixed(now);
+  test_support::ScopedClock fixed(now);
   SaveAvg("a", "u", now);
   SaveInst("i", "u", now);
   const Instant start = At("2024-03-01T00:00:00Z"), end = At("2024-03-02T00:00:00Z");

@@ -15,6 +15,7 @@
 #include "transfer_fixture.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/process.h"
+#include "support/clock.h"
 
 namespace data_save {
 namespace {
@@ -24,7 +25,7 @@ using lib_util::Instant;
 using test_support::BsonDoc;
 
 const std::string kAwkward = "caf\xc3\xa9 \"quoted\" back\\slash \x01 end";
-const Instant kMillis = Instant::FromUnixMillis(1709287200123);
+using test_support::kTestTime;
 constexpr int64_t kYear10000 = 253402300800000;
 const std::string kSerial = "SN-42";
 
@@ -47,7 +48,7 @@ entities::ControllerConfig Controller() {
   c.CustomerName = kAwkward;
   c.TimeZone = "Europe/Paris";
   c.ExternalTempCorrection = 12.0;
-  c.LastInteraction = kMillis;  // InstallationDate stays the zero instant
+  c.LastInteraction = kTestTime;  // InstallationDate stays the zero instant
   c.Level = -3;
   return c;  // AllowedPhoneNumbers: a list never filled, stored as null
 }
@@ -58,7 +59,7 @@ std::vector<entities::Unit> Units() {
   a.Equipment.Name = kAwkward;
   a.LowLevelDelay = 30;
   a.TankVolume = 12.0;
-  a.InstallationDate = kMillis;
+  a.InstallationDate = kTestTime;
   a.UnitFlagsAndAlarms.LastErrorType = 5000000000;
   entities::Unit b;
   b.Equipment.Id = "u2";
@@ -92,25 +93,25 @@ void Seed(apis::GlobalPersistence& p, test_support::RawMongo& raw, const std::st
   ev.Id = "e1";
   ev.Code = 3;
   ev.Message = kAwkward;
-  ev.DateTime = kMillis;
+  ev.DateTime = kTestTime;
   ev.ExtraInfo.UserId = 7000000000;  // the other sub-documents stay empty
   ASSERT_FALSE(p.SaveEvent(ev));
   BsonDoc far;
-  far.Text("id", "far").Int32("code", 1).Time("date_time", kMillis);
+  far.Text("id", "far").Int32("code", 1).Time("date_time", kTestTime);
   bson_append_date_time(far.get(), "far_future", -1, kYear10000);
   raw.Insert(db, "events", far);
 
   entities::AverageOutputDataUnit avg;
   avg.BaseOutputData.Id = "a1";
   avg.BaseOutputData.UnitId = "u1";
-  avg.BaseOutputData.DateTime = kMillis;
+  avg.BaseOutputData.DateTime = kTestTime;
   avg.BaseOutputData.TankWeight = 12.0;
   avg.NumberSamples = 30;
   ASSERT_FALSE(p.SaveAverageOutputDataUnit(avg));
   entities::OutputDataUnit out;
   out.BaseOutputData.Id = "o1";
   out.BaseOutputData.UnitId = "u1";
-  out.BaseOutputData.DateTime = kMillis;
+  out.BaseOutputData.DateTime = kTestTime;
   out.LowLevelDelay = 30;
   out.GazinLiquidPercent = 9000000000;
   entities::EnergyMeasure energy;
@@ -124,7 +125,7 @@ void Seed(apis::GlobalPersistence& p, test_support::RawMongo& raw, const std::st
   gc.ID = "gc1";
   gc.Offset.Offset0kg = 12.0;
   gc.Offset.Offset2kg = -0.25;
-  gc.LastUpdateDate = kMillis;
+  gc.LastUpdateDate = kTestTime;
   ASSERT_FALSE(p.SaveGaugeCalibration(gc));
 }
 
@@ -204,7 +205,7 @@ TEST_F(RoundTripTest, AFileAnIndependentWriterMadeImportsAsItMeantIt) {
   EXPECT_EQ(unit.LowLevelDelay, 30u);
   EXPECT_EQ(unit.TankVolume, 12.0);
   EXPECT_EQ(unit.UnitFlagsAndAlarms.LastErrorType, 6000000000);
-  EXPECT_EQ(unit.InstallationDate, kMillis);
+  EXPECT_EQ(unit.InstallationDate, kTestTime);
   ASSERT_EQ(unit.Engines.size(), 1u);
   EXPECT_EQ(unit.Engines[0].Stage, 2);
   auto [units, listErr] = ctx->ListUnits();

@@ -4,33 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "support/store_fixture.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
-#include "lib_util/time/clock.h"
+#include "support/clock.h"
+#include "support/log_lines.h"
+#include "support/store_fixture.h"
 
-namespace stores_a_test {
+namespace data_save_test {
 
 using lib_util::Instant;
 
-// 2024-03-01T10:00:00.123Z
-inline const Instant kNow = Instant::FromUnixMillis(1709287200123);
+using test_support::CountPrefix;
+using test_support::kTestTime;
 
-// A store test whose clock says kNow.
+// A store test whose clock says kTestTime.
 class FixedClockStoreTest : public data_save::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    lib_util::clock::SetNowForTest([] { return kNow; });
+    clock_.emplace(kTestTime);
   }
   void TearDown() override {
-    lib_util::clock::SetNowForTest(nullptr);
+    clock_.reset();
     StoreTest::TearDown();
   }
+
+ private:
+  std::optional<test_support::ScopedClock> clock_;
 };
 
 // Values of one field of each record, as a set (lists are compared as sets:
@@ -42,12 +47,4 @@ std::set<std::string> SetOf(const std::vector<R>& records, F field) {
   return out;
 }
 
-// Number of captured records at `level` whose message starts with `prefix`.
-inline int CountPrefix(const lib_util::log::CaptureSink& sink, lib_util::log::Level level,
-                       const std::string& prefix) {
-  int n = 0;
-  for (const auto& m : sink.Messages(level)) n += m.rfind(prefix, 0) == 0 ? 1 : 0;
-  return n;
-}
-
-}  // namespace stores_a_test
+}  // namespace data_save_test

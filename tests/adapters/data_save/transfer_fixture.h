@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "support/store_fixture.h"
 #include "lib_util/settings.h"
 #include "support/doubles.h"
+#include "support/settings.h"
 
 namespace data_save {
 
@@ -32,14 +34,14 @@ class TransferTest : public StoreTest {
     std::filesystem::current_path(dir);
     key_dir = dir + "/key/";
     std::filesystem::create_directory(key_dir);
-    saved_import_dir = lib_util::settings().usb_import_dir;
+    settings_.emplace();
     lib_util::settings().usb_import_dir = key_dir;
     system = std::make_shared<test_support::RecordingSystem>();
     system->SetMounted(true);
   }
 
   void TearDown() override {
-    lib_util::settings().usb_import_dir = saved_import_dir;
+    settings_.reset();
     std::filesystem::current_path(old_cwd);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -83,7 +85,7 @@ class TransferTest : public StoreTest {
   std::string dir;
   std::string key_dir;
   std::filesystem::path old_cwd;
-  std::string saved_import_dir;
+  std::optional<test_support::ScopedSettings> settings_;
   std::vector<std::string> other_dbs;
   std::shared_ptr<test_support::RecordingSystem> system;
 };

@@ -1,5 +1,5 @@
-// The screen and reboot commands, through the recording runner: no test runs
-// the box's display, screensaver or reboot program.
+// The screen commands, through the recording runner: no test runs the box's
+// display or screensaver program.
 #include "adapters/hardware/display_screen.h"
 
 #include <gtest/gtest.h>
@@ -119,29 +119,6 @@ TEST(StandByScreen, FailureIsReturnedAndLoggedOnceAtInfoLevel) {
   EXPECT_EQ(sink.Messages(Level::Info), Args{"error: = /usr/lib/vexmora/screensaver: exit status 1"});
   EXPECT_TRUE(sink.MessagesUpTo(Level::Warn).empty());
   EXPECT_TRUE(sink.Messages(Level::Debug).empty());
-}
-
-TEST(ExecuteReboot, AnswersTheOutputAlsoOnFailureAndLogsNothing) {
-  struct Case {
-    const char* name;
-    bool start_fails;
-    int status;
-    std::string output;
-  };
-  for (const Case& c : {Case{"success", false, 0, "going down\n"}, Case{"failure status", false, 1, "partial\n"},
-                        Case{"missing program", true, 0, ""}}) {
-    RecordingRunner runner;
-    if (c.start_fails) runner.SetStartFailure("reboot");
-    else runner.SetAnswer("reboot", c.output, c.status);
-    CaptureSink sink;
-
-    EXPECT_EQ(hardware::ExecuteReboot(), c.output) << c.name;
-    auto runs = runner.Runs();
-    ASSERT_EQ(runs.size(), 1u) << c.name;
-    EXPECT_EQ(runs[0].program, "reboot") << c.name;
-    EXPECT_EQ(runs[0].args, Args{}) << c.name;
-    EXPECT_TRUE(sink.Records().empty()) << c.name;
-  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "support/store_fixture.h"
@@ -16,6 +17,7 @@
 #include "languages/language/language.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/settings.h"
+#include "support/settings.h"
 
 namespace second_screen_test {
 namespace {
@@ -32,7 +34,7 @@ class DisplayLogTest : public data_save::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    saved_ = lib_util::settings();
+    settings_.emplace();
     std::string pattern = (fs::temp_directory_path() / "display-log-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
@@ -44,7 +46,7 @@ class DisplayLogTest : public data_save::StoreTest {
     languages::language::localizer.Set("en_GB");
   }
   void TearDown() override {
-    lib_util::settings() = saved_;
+    settings_.reset();
     hardware::SetDisplaySecrets({});
     std::error_code ec;
     fs::remove_all(dir_, ec);
@@ -57,7 +59,7 @@ class DisplayLogTest : public data_save::StoreTest {
   }
 
   fs::path dir_;
-  lib_util::Settings saved_;
+  std::optional<test_support::ScopedSettings> settings_;
 };
 
 TEST_F(DisplayLogTest, EchoedKeysAreMaskedAndTheRestOfTheOutputKept) {

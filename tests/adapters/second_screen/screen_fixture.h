@@ -10,12 +10,10 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
-#include <stop_token>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "support/store_fixture.h"
 #include "adapters/hardware/display_screen.h"
 #include "adapters/second_screen/pages.h"
 #include "adapters/second_screen/second_screen.h"
@@ -24,7 +22,10 @@
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/settings.h"
 #include "lib_util/time/clock.h"
+#include "support/clock.h"
 #include "support/doubles.h"
+#include "support/settings.h"
+#include "support/store_fixture.h"
 
 namespace second_screen_test {
 
@@ -58,19 +59,8 @@ class ScreenTest : public data_save::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    now_ = kStart;
-    mono_ = lib_util::clock::MonoTime(1000h);
-    lib_util::clock::SetNowForTest([this] {
-      std::lock_guard<std::mutex> lock(clock_mu_);
-      return now_;
-    });
-    lib_util::clock::SetMonotonicForTest([this] {
-      std::lock_guard<std::mutex> lock(clock_mu_);
-      return mono_;
-    });
-    lib_util::clock::SetSleepForTest([this](std::chrono::microseconds d) { Slept(d); });
-    lib_util::clock::SetStoppableSleepForTest([this](std::chrono::microseconds d, std::stop_token) { Slept(d); });
-    saved_settings_ = lib_util::settings();
+    clock_.emplace(kStart, lib_util::clock::MonoTime(1000h));
+    settings_.emplace();
     lib_util::settings().interfaces_path = "/nonexistent/second-screen-test/interfaces";
     languages::language::localizer.Set("en_GB");
 
@@ -86,11 +76,8 @@ class ScreenTest : public data_save::StoreTest {
     second_screen::RequestStandByStop();
     second_screen::WaitStandByTask();
     second_screen::TimeStart.Store(Instant());
-    lib_util::clock::SetNowForTest(nullptr);
-    lib_util::clock::SetMonotonicForTest(nullptr);
-    lib_util::clock::SetSleepForTest(nullptr);
-    lib_util::clock::SetStoppableSleepForTest(nullptr);
-    lib_util::settings() = saved_settings_;
+    clock_.reset();
+    settings_.reset();
     languages::language::localizer.Set("en_GB");
     StoreTest::TearDown();
   }
@@ -127,31 +114,14 @@ class ScreenTest : public data_save::StoreTest {
     return out;
   }
 
-  std::vector<std::chrono::microseconds> Sleeps() const {
-    std::lock_guard<std::mutex> lock(clock_mu_);
-    return sleeps_;
-  }
-  Instant Now() const {
-    std::lock_guard<std::mutex> lock(clock_mu_);
-    return now_;
-  }
+  std::vector<std::chrono::microseconds> Sleeps() const { return clock_->Sleeps(); }
+  Instant Now() const { return clock_->Now(); }
   // A sleep of `d`: recorded, and both clocks moved on by it.
-  void Slept(std::chrono::microseconds d) {
-    std::lock_guard<std::mutex> lock(clock_mu_);
-    sleeps_.push_back(d);
-    now_ = now_ + d;
-    mono_ += d;
-  }
+  void Slept(std::chrono::microseconds d) { clock_->Slept(d); }
   // The wall clock set forward (or back) by `d`; the monotonic clock stays.
-  void MoveWallClock(std::chrono::microseconds d) {
-    std::lock_guard<std::mutex> lock(clock_mu_);
-    now_ = now_ + d;
-  }
+  void MoveWallClock(std::chrono::microseconds d) { clock_->MoveWallClock(d); }
   // The monotonic clock moved on by `d`; the wall clock stays.
-  void MoveMonotonicClock(std::chrono::microseconds d) {
-    std::lock_guard<std::mutex> lock(clock_mu_);
-    mono_ += d;
-  }
+  void MoveMonotonicClock(std::chrono::microseconds d) { clock_->MoveMonotonicClock(d); }
 
   lib_util::process::RecordingRunner runner;
   std::shared_ptr<test_support::RecordingPublisher> publisher;
@@ -159,11 +129,8 @@ class ScreenTest : public data_save::StoreTest {
   second_screen::SecondScreenCtx screen;
 
  private:
-  mutable std::mutex clock_mu_;
-  Instant now_;
-  lib_util::clock::MonoTime mono_;
-  std::vector<std::chrono::microseconds> sleeps_;
-  lib_util::Settings saved_settings_;
+  std::optional<test_support::ScopedClock> clock_;
+  std::optional<test_support::ScopedSettings> settings_;
 };
 
 }  // namespace second_screen_test

@@ -15,6 +15,7 @@
 #include "adapters/second_screen/standby.h"
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
+#include "support/log_lines.h"
 
 namespace second_screen_test {
 namespace {
@@ -25,11 +26,7 @@ using lib_util::log::Level;
 
 const std::string kScreensaver = "/usr/lib/vexmora/screensaver";
 
-int CountPrefix(const CaptureSink& sink, const std::string& prefix) {
-  int n = 0;
-  for (const auto& m : sink.Messages(Level::Info)) n += m.rfind(prefix, 0) == 0 ? 1 : 0;
-  return n;
-}
+using test_support::CountPrefix;
 
 TEST_F(ScreenTest, StandByWaitsUntilMoreThanAnHourHasPassed) {
   struct Case {
@@ -56,8 +53,8 @@ TEST_F(ScreenTest, StandByWaitsUntilMoreThanAnHourHasPassed) {
     EXPECT_EQ(runs[0].program, kScreensaver);
     EXPECT_EQ(runs[0].args, (std::vector<std::string>{"start"}));
     EXPECT_TRUE(TimeStart.Load().IsZero());
-    EXPECT_EQ(CountPrefix(sink, "TimeStart="), c.sleeps + 1);
-    EXPECT_EQ(CountPrefix(sink, "currentTime="), c.sleeps);
+    EXPECT_EQ(CountPrefix(sink, Level::Info, "TimeStart="), c.sleeps + 1);
+    EXPECT_EQ(CountPrefix(sink, Level::Info, "currentTime="), c.sleeps);
   }
 }
 
@@ -68,7 +65,7 @@ TEST_F(ScreenTest, StandByLogsTheTimesItReads) {
   MoveMonotonicClock(61min);
   StandByAfterOneHour();
   EXPECT_TRUE(sink.Has(Level::Info, "TimeStart=2024-05-01 08:00:00 +0000 UTC"));
-  EXPECT_EQ(CountPrefix(sink, "currentTime="), 0);
+  EXPECT_EQ(CountPrefix(sink, Level::Info, "currentTime="), 0);
 }
 
 TEST_F(ScreenTest, MovingTimeStartDuringASleepPostponesTheScreensaver) {
@@ -114,7 +111,7 @@ TEST_F(ScreenTest, OnlyTheMonotonicClockMeasuresTheDelay) {
     EXPECT_EQ(calls, c.sleeps);
     EXPECT_EQ(runner.RunsOf(kScreensaver).size(), 1u);
     // The log still tells the wall-clock start.
-    EXPECT_EQ(CountPrefix(sink, "TimeStart=" + lib_util::log::ValueText(started)), c.sleeps + 1);
+    EXPECT_EQ(CountPrefix(sink, Level::Info, "TimeStart=" + lib_util::log::ValueText(started)), c.sleeps + 1);
   }
 }
 

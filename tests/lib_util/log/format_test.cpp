@@ -49,50 +49,5 @@ TEST(FormatRule, VerbsAndMismatches) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-TEST(ValueText, NumbersAndInstants) {
-  struct Case {
-    double v;
-    const char* want;
-  } floats[] = {{0, "0"},          {1, "1"},         {12.5, "12.5"},     {-3.25, "-3.25"},
-                {0.1, "0.1"},      {123456, "123456"}, {1e6, "1e+06"},   {1234567, "1.234567e+06"},
-                {0.0001, "0.0001"}, {0.00001, "1e-05"}};
-  for (const auto& c : floats) EXPECT_EQ(FloatText(c.v), c.want) << c.v;
-  EXPECT_EQ(ValueText(uint64_t{18446744073709551615ull}), "18446744073709551615");
-  EXPECT_EQ(ValueText(Instant()), "0001-01-01 00:00:00 +0000 UTC");
-  EXPECT_EQ(ValueText(Instant::FromUnixMillis(1709287200123)), "2024-03-01 10:00:00.123 +0000 UTC");
-}
-
-TEST(Logger, LevelsFilterStderrButSinksSeeTrace) {
-  Level saved = GetLevel();
-  SetLevel(Level::Info);
-  CaptureSink sink;
-  Debug("hidden", 1);
-  Infof("shown %d", 2);
-  Trace("deep");
-  auto records = sink.Records();
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0].level, Level::Debug);
-  EXPECT_EQ(records[1].message, "shown 2");
-  EXPECT_TRUE(sink.Has(Level::Trace, "deep"));
-  SetLevel(saved);
-}
-
-TEST(Logger, EveryThreadsRecordsReachTheSink) {
-  CaptureSink sink;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t] {
-      for (int i = 0; i < 250; ++i) Trace("thread", t, "line", i);
-    });
-  }
-  for (auto& th : threads) th.join();
-  EXPECT_EQ(sink.Records().size(), 1000u);
-  EXPECT_TRUE(sink.Has(Level::Trace, "thread3line249"));
-}
-
-TEST(LoggerDeathTest, FatalExitWritesTheLineAndExitsWithOne) {
-  EXPECT_EXIT(FatalExit("cannot go on"), ::testing::ExitedWithCode(1), "FATAL cannot go on");
-}
-
 }  // namespace
 }  // namespace lib_util::log

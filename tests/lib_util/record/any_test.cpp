@@ -13,6 +13,8 @@
 namespace record_test {
 namespace {
 
+using namespace test_support;
+
 using lib_util::record::Any;
 using lib_util::record::Opaque;
 namespace rec = lib_util::record;

@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "support/bson_text.h"
 #include "lib_util/log/format.h"
 #include "lib_util/record/record.h"
+#include "support/bson_text.h"
+#include "support/clock.h"
 
 namespace record_test {
 
+using namespace test_support;
 using lib_util::Instant;
 using lib_util::record::Any;
 using lib_util::record::List;
@@ -121,7 +123,6 @@ CTL_RECORD(Sparse,
            CTL_FIELD(Sub, "sub", "sub", kOmitEmpty),
            CTL_FIELD(Extra, "extra", "extra", kOmitEmpty));
 
-const Instant kWhen = Instant::FromUnixMillis(1709287200123);  // 2024-03-01T10:00:00.123Z
 
 Every Sample() {
   Every e;
@@ -138,7 +139,7 @@ Every Sample() {
   e.U16 = 16;
   e.U32 = 32;
   e.U64 = 64;
-  e.When = kWhen;
+  e.When = kTestTime;
   e.Shade = Color::kBlue;
   e.Run = Mode::kAuto;
   e.Nested = {"in", 1.5};
@@ -147,12 +148,6 @@ Every Sample() {
   e.Password = "s3cret";
   e.Scratch = "temp";
   return e;
-}
-
-std::string Written(const auto& r) {
-  Doc d;
-  EXPECT_FALSE(rec::ToBson(r, d.get()));
-  return Canon(d.get());
 }
 
 template <class R>
@@ -164,7 +159,7 @@ lib_util::Error Read(const std::string& ext_json, R& r) {
 // ------------------------------------------------------------------ writing
 
 TEST(RecordBsonWrite, EveryElementTypeKeyAndOrder) {
-  EXPECT_EQ(Written(Sample()),
+  EXPECT_EQ(DocumentOf(Sample()),
             CanonOf(R"({"name": "n1", "id": "id1", "text": "hello", "flag": true,
       "d": {"$numberDouble": "2.5"}, "f": {"$numberDouble": "0.10000000149011612"},
       "i8": {"$numberInt": "-8"}, "i16": {"$numberInt": "-16"}, "i32": {"$numberInt": "-32"},
@@ -182,12 +177,12 @@ TEST(RecordBsonWrite, Int64AsInt32WhenItFits) {
   for (int64_t v : {int64_t{0}, int64_t{-2147483648}, int64_t{2147483647}}) {
     Every e;
     e.I64 = v;
-    EXPECT_THAT(Written(e), HasSubstr(R"("i64" : { "$numberInt" : ")" + std::to_string(v)));
+    EXPECT_THAT(DocumentOf(e), HasSubstr(R"("i64" : { "$numberInt" : ")" + std::to_string(v)));
   }
   for (int64_t v : {int64_t{2147483648}, int64_t{-2147483649}}) {
     Every e;
     e.I64 = v;
-    EXPECT_THAT(Written(e), HasSubstr(R"("i64" : { "$numberLong" : ")" + std::to_string(v)));
+    EXPECT_THAT(DocumentOf(e), HasSubstr(R"("i64" : { "$numberLong" : ")" + std::to_string(v)));
   }
 }
 
@@ -215,47 +210,47 @@ TEST(RecordBsonWrite, AKeyLibbsonRefusesIsAnErrorNamingTheReason) {
 
 TEST(RecordBsonWrite, ZeroInstantWrittenLikeAnyOtherAndFinerPartsDropped) {
   Every e;  // zero instant
-  EXPECT_THAT(Written(e), HasSubstr(R"("when" : { "$date" : { "$numberLong" : "-62135596800000" } })"));
-  e.When = kWhen + std::chrono::microseconds(999);
-  EXPECT_THAT(Written(e), HasSubstr(R"("$numberLong" : "1709287200123")"));
+  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("when" : { "$date" : { "$numberLong" : "-62135596800000" } })"));
+  e.When = kTestTime + std::chrono::microseconds(999);
+  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("$numberLong" : "1709287200123")"));
   // Before 1970 the finer part is dropped towards the past too.
   e.When = Instant::FromUnixMicros(-1500);
-  EXPECT_THAT(Written(e), HasSubstr(R"("when" : { "$date" : { "$numberLong" : "-2" } })"));
+  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("when" : { "$date" : { "$numberLong" : "-2" } })"));
 }
 
 TEST(RecordBsonWrite, ListsNeverFilledAreNullEmptiedAreArrays) {
   Every e;
-  EXPECT_THAT(Written(e), HasSubstr(R"("names" : null)"));
+  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("names" : null)"));
   e.Names.push_back("x");
   e.Names.clear();
-  EXPECT_THAT(Written(e), HasSubstr(R"("names" : [  ])"));
+  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("names" : [  ])"));
   e.Names = List<std::string>::Empty();
-  EXPECT_THAT(Written(e), HasSubstr(R"("names" : [  ])"));
+  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("names" : [  ])"));
   e.Names.reset();
-  EXPECT_THAT(Written(e), HasSubstr(R"("names" : null)"));
+  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("names" : null)"));
   e.Items = {{"a", 1}, {"b", 2}};
-  EXPECT_THAT(Written(e),
+  EXPECT_THAT(DocumentOf(e),
               HasSubstr(R"("items" : [ { "label" : "a", "value" : { "$numberDouble" : "1.0" } }, )"));
 }
 
 TEST(RecordBsonWrite, OmitWhenEmptyLeavesNestedRecordsIn) {
-  EXPECT_EQ(Written(Sparse{}), CanonOf(R"({"count": {"$numberInt": "0"},
+  EXPECT_EQ(DocumentOf(Sparse{}), CanonOf(R"({"count": {"$numberInt": "0"},
       "sub": {"label": "", "value": {"$numberDouble": "0.0"}}})"));
   Sparse s;
   s.Text = "t";
   s.Count = 3;
   s.On = true;
   s.Ratio = 0.5;
-  s.At = kWhen;
+  s.At = kTestTime;
   s.Ids = {1};
   s.Extra = Any(false);  // holds a value: written although false
-  EXPECT_EQ(Written(s), CanonOf(R"({"text": "t", "count": {"$numberInt": "3"}, "on": true,
+  EXPECT_EQ(DocumentOf(s), CanonOf(R"({"text": "t", "count": {"$numberInt": "3"}, "on": true,
       "ratio": {"$numberDouble": "0.5"}, "at": {"$date": {"$numberLong": "1709287200123"}},
       "ids": [{"$numberInt": "1"}], "sub": {"label": "", "value": {"$numberDouble": "0.0"}},
       "extra": false})"));
   // An emptied list is empty too.
   s.Ids.clear();
-  EXPECT_THAT(Written(s), ::testing::Not(HasSubstr("ids")));
+  EXPECT_THAT(DocumentOf(s), ::testing::Not(HasSubstr("ids")));
 }
 
 TEST(RecordBsonWrite, AnyHoldsEveryKindAndNothingIsLeftOut) {
@@ -270,7 +265,7 @@ TEST(RecordBsonWrite, AnyHoldsEveryKindAndNothingIsLeftOut) {
       {Any(int64_t{5000000000}), R"({"extra": {"$numberLong": "5000000000"}})"},
       {Any(12.5), R"({"extra": {"$numberDouble": "12.5"}})"},
       {Any("on"), R"({"extra": "on"})"},
-      {Any(kWhen), R"({"extra": {"$date": {"$numberLong": "1709287200123"}}})"},
+      {Any(kTestTime), R"({"extra": {"$date": {"$numberLong": "1709287200123"}}})"},
       {Any(Any::Array{Any(1), Any("a")}), R"({"extra": [{"$numberInt": "1"}, "a"]})"},
       {Any(Any::Document{{"k", Any(1)}, {"n", Any()}}), R"({"extra": {"k": {"$numberInt": "1"}}})"},
   };
@@ -322,12 +317,12 @@ TEST(RecordBsonRead, RoundTripKeepsEveryFieldButTheNotStoredOne) {
 
 TEST(RecordBsonRead, InstantsKeepMillisecondsAndDropFinerParts) {
   Every e;
-  e.When = kWhen + std::chrono::microseconds(456);
+  e.When = kTestTime + std::chrono::microseconds(456);
   Doc d;
   ASSERT_FALSE(rec::ToBson(e, d.get()));
   Every back;
   ASSERT_FALSE(rec::FromBson(d.get(), back));
-  EXPECT_EQ(back.When, kWhen);
+  EXPECT_EQ(back.When, kTestTime);
 
   ASSERT_FALSE(Read(R"({"when": {"$date": {"$numberLong": "-62135596800000"}}})", back));
   EXPECT_TRUE(back.When.IsZero());
@@ -446,7 +441,7 @@ TEST(RecordBsonRead, NumbersAcrossElementTypesWithinTheFieldsRange) {
 
 TEST(RecordJson, JsonKeysFlattenedRecordsAndRfc3339Instants) {
   Every e = Sample();
-  e.When = kWhen + std::chrono::microseconds(400);
+  e.When = kTestTime + std::chrono::microseconds(400);
   EXPECT_EQ(rec::ToJson(e).dump(),
             R"({"name":"n1","id":"id1","text":"hello","flag":true,"d":2.5,"f":0.1,"i8":-8,)"
             R"("I16":-16,"i32":-32,"i64":5000000000,"u8":8,"u16":16,"u32":32,"u64":64,)"
@@ -468,7 +463,7 @@ TEST(RecordJson, OmitWhenEmptyNeverDropsInstantsOrRecords) {
 
 TEST(RecordJson, RoundTrip) {
   Every e = Sample();
-  e.When = kWhen + std::chrono::microseconds(400);  // JSON keeps microseconds
+  e.When = kTestTime + std::chrono::microseconds(400);  // JSON keeps microseconds
   e.Items = {{"x", -1}};
   e.Extra = Any(Any::Document{{"k", Any("v")}, {"n", Any(3)}});
   Every back;
@@ -479,7 +474,7 @@ TEST(RecordJson, RoundTrip) {
   nlohmann::json plain = nlohmann::json::parse(rec::ToJson(Sample()).dump());
   ASSERT_FALSE(rec::FromJson(plain, back));
   EXPECT_EQ(back.Head, (Head{"n1", "id1"}));
-  EXPECT_EQ(back.When, kWhen);
+  EXPECT_EQ(back.When, kTestTime);
 }
 
 TEST(RecordJson, WrongTypeLeavesThatFieldZeroAndReadingGoesOn) {

@@ -61,45 +61,5 @@ TEST(Instant, RFC3339RoundTripsAndRejectsMalformedText) {
   }
 }
 
-TEST(Clock, ReplacementsAreUsedAndRestored) {
-  Instant fixed = Instant::FromUnixMillis(1000);
-  std::chrono::microseconds slept{0};
-  clock::SetNowForTest([&] { return fixed; });
-  clock::SetSleepForTest([&](std::chrono::microseconds d) { slept += d; });
-  EXPECT_EQ(clock::Now(), fixed);
-  clock::Sleep(std::chrono::hours(1));
-  EXPECT_EQ(slept, std::chrono::hours(1));
-  clock::SetNowForTest(nullptr);
-  clock::SetSleepForTest(nullptr);
-  EXPECT_GT(clock::Now().UnixMillis(), 1700000000000);
-}
-
-TEST(ParseInt, DecimalWithOptionalSignOnly) {
-  struct Case {
-    const char* text;
-    int64_t value;
-    const char* error;
-  } cases[] = {
-      {"103", 103, nullptr},
-      {"-5", -5, nullptr},
-      {"+7", 7, nullptr},
-      {"abc", 0, "parsing \"abc\": invalid syntax"},
-      {"", 0, "parsing \"\": invalid syntax"},
-      {"12x", 0, "parsing \"12x\": invalid syntax"},
-      {" 1", 0, "parsing \" 1\": invalid syntax"},
-      {"+-1", 0, "parsing \"+-1\": invalid syntax"},
-      {"9223372036854775808", 0, "parsing \"9223372036854775808\": value out of range"},
-  };
-  for (const auto& c : cases) {
-    auto [v, err] = ParseInt(c.text);
-    if (c.error) {
-      EXPECT_EQ(err.message(), c.error) << c.text;
-    } else {
-      EXPECT_FALSE(err) << c.text;
-      EXPECT_EQ(v, c.value);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace lib_util

@@ -11,6 +11,7 @@
 #include "support/mongo_db.h"
 #include "support/private_server.h"
 #include "support/process.h"
+#include "support/log_lines.h"
 
 namespace {
 
@@ -22,37 +23,9 @@ using test_support::ValueJson;
 
 const lib_util::Instant kStart = lib_util::Instant::FromUnixMillis(1709287200000);
 
-struct Line {
-  std::string level, message;
-};
-
-// The records of alarmpush's standard error: "<time> <LEVEL> <message>".
-std::vector<Line> LogLines(const std::string& err) {
-  std::vector<Line> out;
-  std::istringstream in(err);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto a = line.find(' ');
-    auto b = a == std::string::npos ? a : line.find(' ', a + 1);
-    if (b == std::string::npos) continue;
-    out.push_back({line.substr(a + 1, b - a - 1), line.substr(b + 1)});
-  }
-  return out;
-}
-
-int CountLines(const ProcessResult& r, const std::string& level, const std::string& message) {
-  int n = 0;
-  for (const auto& l : LogLines(r.err))
-    if (l.level == level && l.message == message) ++n;
-  return n;
-}
-
-int CountPrefix(const ProcessResult& r, const std::string& level, const std::string& prefix) {
-  int n = 0;
-  for (const auto& l : LogLines(r.err))
-    if (l.level == level && l.message.rfind(prefix, 0) == 0) ++n;
-  return n;
-}
+using test_support::CountLines;
+using test_support::CountPrefix;
+using test_support::LogLines;
 
 BsonDoc AlarmDoc(const std::string& evt, int code) {
   BsonDoc d;
@@ -215,7 +188,7 @@ TEST_F(AlarmpushTest, LogReadsAsAPassOfSingleSavesInAlarmOrder) {
 
   auto r = Run();
   EXPECT_EQ(r.exit_status, 1) << "a refused message is a failure of the pass";
-  std::vector<Line> got;
+  std::vector<test_support::LogLine> got;
   bool in_pass = false;
   for (const auto& l : LogLines(r.err)) {
     if (l.message == "List Pending Message (limited)") {

@@ -1,0 +1,64 @@
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "entities/advice.h"
+#include "entities/events.h"
+#include "store_helpers.h"
+
+namespace data_save_test {
+namespace {
+
+using entities::Advice;
+using entities::Event;
+using lib_util::log::CaptureSink;
+using lib_util::log::Level;
+using test_support::BsonDoc;
+using test_support::Keys;
+using test_support::TypeOf;
+using test_support::ValueJson;
+using std::chrono::hours;
+using std::chrono::milliseconds;
+
+auto EventIds = [](const std::vector<Event>& events) {
+  return SetOf(events, [](const Event& e) { return e.Id; });
+};
+
+class AdviceStoreTest : public FixedClockStoreTest {};
+
+TEST_F(AdviceStoreTest, SavedTwiceDeletedOneByOne) {
+  Advice a;
+  a.AdviceType = "leak";
+  a.AdviceId = "a1";
+  a.GeneratedOn = kTestTime;
+  a.UnitId = "u1";
+  a.Message = "check the receiver";
+  Advice b = a;
+  b.AdviceId = "b1";
+  b.Param1 = "12";
+
+  // "advices" is not among the collections created at start.
+  EXPECT_EQ(raw.Count(db, "advices"), 0);
+  ASSERT_FALSE(ctx->SaveAdvice(a));
+  ASSERT_FALSE(ctx->SaveAdvice(a));
+  ASSERT_FALSE(ctx->SaveAdvice(b));
+  auto [list, err] = ctx->ListAdvices();
+  EXPECT_FALSE(err);
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(std::count(list.begin(), list.end(), a), 2);
+  EXPECT_EQ(std::count(list.begin(), list.end(), b), 1);
+
+  EXPECT_FALSE(ctx->DeleteAdvice("a1"));
+  EXPECT_EQ(raw.Count(db, "advices", BsonDoc().Text("advice_id", "a1")), 1);
+  EXPECT_FALSE(ctx->DeleteAdvice("a1"));
+  EXPECT_FALSE(ctx->DeleteAdvice("a1")) << "a miss is no error";
+  EXPECT_EQ(raw.Count(db, "advices", BsonDoc().Text("advice_id", "a1")), 0);
+  EXPECT_EQ(raw.Count(db, "advices"), 1);
+
+  // DeleteAll drops the events but keeps the advices.
+  ctx->DeleteAll();
+  EXPECT_EQ(ctx->ListAdvices().first, std::vector<Advice>{b});
+}
+
+}  // namespace
+}  // namespace data_save_test
