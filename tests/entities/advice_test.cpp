@@ -19,10 +19,6 @@ using namespace test_support;
 namespace rec = lib_util::record;
 
 using entities::Advice;
-using entities::ConfigChange;
-using entities::Event;
-using entities::EventLog;
-using lib_util::record::Any;
 
 TEST(AdviceRecord, StoredShapeAndJson) {
   Advice a{"refill", "a-1", T(0), "u-1", "Add refrigerant", "3 kg"};

@@ -17,7 +17,6 @@ namespace {
 using namespace test_support;
 
 using entities::Alarm;
-using entities::PendingMessage;
 using lib_util::Instant;
 namespace rec = lib_util::record;
 

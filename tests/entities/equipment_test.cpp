@@ -15,15 +15,8 @@ namespace {
 using namespace test_support;
 namespace rec = lib_util::record;
 
-using entities::Engine;
 using entities::Equipment;
-using entities::TechnicalError;
-using entities::Unit;
-using entities::UnitFlagsAndAlarms;
 using lib_util::record::Any;
-using lib_util::record::List;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 namespace log = lib_util::log;
 
 // Every key of a unit, in order, for the empty unit: the flags that are

@@ -20,7 +20,6 @@ namespace {
 using namespace test_support;
 namespace rec = lib_util::record;
 
-using entities::Advice;
 using entities::ConfigChange;
 using entities::Event;
 using entities::EventLog;

@@ -16,24 +16,9 @@ namespace {
 
 using namespace test_support;
 
-using entities::Alarm;
 using entities::PendingMessage;
 using lib_util::Instant;
 namespace rec = lib_util::record;
-
-const Instant kEnd = Instant::FromUnixMillis(1709290800000);    // 2024-03-01T11:00:00Z
-
-Alarm ActiveAlarm() {
-  Alarm a;
-  a.Name = "low level";
-  a.Code = 103;
-  a.StartTime = kTestTime;
-  a.SourceId = "src-1";
-  a.TargetId = "unit-1";
-  a.Message = "tank low";
-  a.EvtSourceId = "evt-1";
-  return a;
-}
 
 TEST(PendingMessageRecord, StoredShape) {
   // Every key is left out while empty; "do_not_retry" is stored only when true.

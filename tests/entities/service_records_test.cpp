@@ -16,11 +16,8 @@ using namespace test_support;
 namespace rec = lib_util::record;
 
 using entities::CurrentConnectionStatus;
-using entities::ListOfBlackListedTokens;
 using entities::Message;
 using entities::RecalReappProgression;
-using lib_util::hardware::LocalStorage;
-using lib_util::record::List;
 
 TEST(ServiceRecords, JsonForms) {
   CurrentConnectionStatus status{"208150123456789", "8933150000000000001", 75, true, "ok"};

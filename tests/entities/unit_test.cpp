@@ -23,7 +23,6 @@ using entities::Equipment;
 using entities::TechnicalError;
 using entities::Unit;
 using entities::UnitFlagsAndAlarms;
-using lib_util::record::Any;
 using lib_util::record::List;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace process_test {
+namespace test_support {
 
 class StubDir {
  public:
@@ -50,4 +50,4 @@ class StubDir {
   std::filesystem::path dir_;
 };
 
-}  // namespace process_test
+}  // namespace test_support

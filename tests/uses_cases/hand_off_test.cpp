@@ -23,8 +23,6 @@
 namespace uses_cases_test {
 namespace {
 
-using lib_util::Instant;
-
 TEST(ActivationHandOff, SenderWaitsForAReceiver) {
   auto& chan = uses_cases::activationChan();
   std::atomic<bool> sent{false};

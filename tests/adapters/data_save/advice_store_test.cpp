@@ -10,19 +10,7 @@ namespace data_save_test {
 namespace {
 
 using entities::Advice;
-using entities::Event;
-using lib_util::log::CaptureSink;
-using lib_util::log::Level;
 using test_support::BsonDoc;
-using test_support::Keys;
-using test_support::TypeOf;
-using test_support::ValueJson;
-using std::chrono::hours;
-using std::chrono::milliseconds;
-
-auto EventIds = [](const std::vector<Event>& events) {
-  return SetOf(events, [](const Event& e) { return e.Id; });
-};
 
 class AdviceStoreTest : public FixedClockStoreTest {};
 

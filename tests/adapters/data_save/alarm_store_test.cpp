@@ -11,10 +11,7 @@ namespace data_save {
 namespace {
 
 using entities::Alarm;
-using entities::PendingMessage;
 using lib_util::Instant;
-using lib_util::log::CaptureSink;
-using lib_util::log::Level;
 using test_support::BsonDoc;
 using test_support::Keys;
 using test_support::TypeOf;

@@ -9,7 +9,6 @@
 namespace data_save_test {
 namespace {
 
-using entities::Advice;
 using entities::Event;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;

@@ -18,7 +18,6 @@ using lib_util::Error;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;
-using transfer::AppendExportLine;
 
 std::vector<std::string> ExportCommandLines(const CaptureSink& sink) {
   std::vector<std::string> out;

@@ -11,13 +11,10 @@ namespace data_save {
 namespace {
 
 using entities::GaugeCalibre;
-using entities::Unit;
 using lib_util::Instant;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;
-using test_support::TypeOf;
-using test_support::ValueJson;
 
 GaugeCalibre Gauge(const std::string& id, double zero, double two) {
   GaugeCalibre g;

@@ -8,15 +8,10 @@
 namespace data_save_test {
 namespace {
 
-using entities::ControllerConfig;
-using entities::ListOfBlackListedTokens;
 using lib_util::hardware::LocalStorage;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
-using test_support::BsonDoc;
 using test_support::Keys;
-using test_support::TypeOf;
-using test_support::ValueJson;
 
 constexpr const char* kWifiSecret = "wifi-secret-4711";
 constexpr const char* kApSecret = "ap-secret-0815";

@@ -18,51 +18,14 @@
 namespace data_save {
 namespace {
 
-using entities::AverageOutputDataUnit;
-using entities::OutputDataUnit;
 using lib_util::Instant;
-using lib_util::log::CaptureSink;
-using lib_util::log::Level;
-using lib_util::log::ValueText;
 using std::chrono::hours;
-using std::chrono::milliseconds;
-using std::chrono::minutes;
-using std::chrono::seconds;
-using test_support::BsonDoc;
-using test_support::Keys;
 
 Instant At(const char* rfc3339) { return *Instant::ParseRFC3339(rfc3339); }
 
 using test_support::ScopedTz;
 
-template <class R>
-std::set<std::string> IdSet(const std::vector<R>& list) {
-  std::set<std::string> out;
-  for (const auto& r : list) out.insert(r.BaseOutputData.Id);
-  return out;
-}
-
-template <class R>
-std::vector<std::string> IdList(const std::vector<R>& list) {
-  std::vector<std::string> out;
-  for (const auto& r : list) out.push_back(r.BaseOutputData.Id);
-  return out;
-}
-
 using IdsCall = std::function<std::pair<std::set<std::string>, lib_util::Error>()>;
-struct WindowCase {
-  const char* name;
-  IdsCall call;
-  std::set<std::string> want;
-};
-
-template <class F>
-IdsCall Ids(F f) {
-  return [f] {
-    auto [list, err] = f();
-    return std::pair{IdSet(list), err};
-  };
-}
 
 TEST(RoundToStartOfHourTest, LocalHourWithTheOffsetInForce) {
   struct Case {

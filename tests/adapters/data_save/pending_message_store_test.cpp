@@ -10,7 +10,6 @@
 namespace data_save {
 namespace {
 
-using entities::Alarm;
 using entities::PendingMessage;
 using lib_util::Instant;
 using lib_util::log::CaptureSink;

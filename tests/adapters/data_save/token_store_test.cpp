@@ -8,9 +8,7 @@
 namespace data_save_test {
 namespace {
 
-using entities::ControllerConfig;
 using entities::ListOfBlackListedTokens;
-using lib_util::hardware::LocalStorage;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;

@@ -23,8 +23,6 @@
 namespace energy_pe6_test {
 namespace {
 
-using lib_util::Instant;
-
 TEST(EnergyMeterTables, Contents) {
   using namespace energy_PE6;
   EXPECT_EQ(static_cast<int>(PE6_1), 1);

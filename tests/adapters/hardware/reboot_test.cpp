@@ -14,7 +14,6 @@
 namespace {
 
 using lib_util::log::CaptureSink;
-using lib_util::log::Level;
 using lib_util::process::RecordingRunner;
 using Args = std::vector<std::string>;
 

@@ -13,13 +13,6 @@
 namespace {
 
 using languages::language::Printer;
-using languages::translations::DefaultCatalog;
-using languages::translations::MessageKey;
-using languages::translations::MessageKeys;
-using languages::translations::messageKeyToIndex;
-
-const std::vector<std::string> kTags = {"de_DE", "en_GB", "en_US", "es_ES", "fr_FR",
-                                        "hu_HU", "it_IT", "nl_NL", "pl_PL"};
 
 TEST(Printer, OneTableOverTheNineTags) {
   const std::string k0 = "5. 4G test", k3 = "1. State of~~the plants", k32 = "Rebooting...", k34 = "Ok",

@@ -25,53 +25,6 @@ struct AlarmOptions {
   }
 };
 
-// A set without an "h" option, with an integer.
-struct OtherOptions {
-  FlagSet set{"other"};
-  const std::string* host = set.String("host", "", "host name");
-  const bool* verbose = set.Bool("v", false, "verbose");
-  const std::int64_t* n = set.Int("n", 0, "count");
-
-  std::string Values() const {
-    return "host=" + *host + " v=" + (*verbose ? "true" : "false") + " n=" + std::to_string(*n);
-  }
-};
-
-struct Case {
-  Args args;
-  Outcome outcome;
-  std::string values;  // kParsed: the option values after parsing
-  Args rest;           // kParsed: the remaining arguments
-  std::string error;   // kError: the error line
-};
-
-template <typename Options>
-void RunTable(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    std::string label;
-    for (const auto& a : c.args) label += "[" + a + "]";
-    SCOPED_TRACE("args: " + label);
-    Options o;
-    ParseResult r = o.set.Parse(c.args);
-    ASSERT_EQ(r.outcome, c.outcome) << r.error.message();
-    switch (c.outcome) {
-      case Outcome::kParsed:
-        EXPECT_FALSE(r.error);
-        EXPECT_EQ(o.Values(), c.values);
-        EXPECT_EQ(r.args, c.rest);
-        break;
-      case Outcome::kError:
-        EXPECT_EQ(r.error.message(), c.error);
-        break;
-      case Outcome::kHelp:
-        EXPECT_FALSE(r.error);
-        break;
-    }
-  }
-}
-
-const std::string kDefaults = "h=localhost d=glacette_db v=false";
-
 TEST(ParseCommandLine, WritesWhatTheUserSeesAndAnswersTheStatus) {
   {
     AlarmOptions o;

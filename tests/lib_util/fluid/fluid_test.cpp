@@ -23,8 +23,6 @@
 namespace lib_util_test {
 namespace {
 
-using lib_util::Instant;
-
 TEST(FluidTables, NameCorrespondence) {
   EXPECT_EQ(static_cast<int>(fluid::LIQUIDE), 0);
   EXPECT_EQ(static_cast<int>(fluid::VAPEUR), 1);

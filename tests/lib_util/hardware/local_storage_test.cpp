@@ -14,12 +14,7 @@ namespace {
 using namespace test_support;
 namespace rec = lib_util::record;
 
-using entities::CurrentConnectionStatus;
-using entities::ListOfBlackListedTokens;
-using entities::Message;
-using entities::RecalReappProgression;
 using lib_util::hardware::LocalStorage;
-using lib_util::record::List;
 
 TEST(LocalStorageRecord, EmptyFieldsLeftOut) {
   EXPECT_EQ(DocumentOf(LocalStorage{}), Want("{}"));

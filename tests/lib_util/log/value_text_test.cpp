@@ -11,10 +11,6 @@
 namespace lib_util::log {
 namespace {
 
-struct Pair {
-  std::string Name;
-  int Id;
-};
 TEST(ValueText, NumbersAndInstants) {
   struct Case {
     double v;

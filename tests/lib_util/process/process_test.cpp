@@ -20,7 +20,7 @@ namespace {
 
 using lib_util::process::RunChildProcess;
 using lib_util::process::run_program;
-using process_test::StubDir;
+using test_support::StubDir;
 
 std::vector<std::string> SplitNul(const std::string& s) {
   std::vector<std::string> out;

@@ -17,7 +17,7 @@ using lib_util::process::run_program;
 using Args = std::vector<std::string>;
 
 TEST(RecordingRunner, RecordsRunsInOrderAndAnswersPerProgram) {
-  process_test::StubDir stubs;
+  test_support::StubDir stubs;
   std::string real = stubs.Script("real", "echo real");
   {
     RecordingRunner runner;

@@ -23,8 +23,6 @@
 namespace lib_util_test {
 namespace {
 
-using lib_util::Instant;
-
 TEST(WifiScanLogger, InfoAtStart) {
   using lib_util::log::Level;
   EXPECT_EQ(wifiScan::LoggerLevel(), Level::Info);

@@ -12,8 +12,6 @@
 namespace data_save {
 namespace {
 
-using languages::language::T;
-using lib_util::Error;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;

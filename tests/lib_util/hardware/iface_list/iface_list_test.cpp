@@ -22,9 +22,6 @@ namespace lib_util_test {
 using connection_test::kEth1Mac;
 namespace {
 
-using lib_util::log::CaptureSink;
-using lib_util::log::Level;
-using lib_util::process::RecordingRunner;
 using Args = std::vector<std::string>;
 
 TEST(SystemInterfaceList, ReadsTheLoopbackInterface) {
