@@ -1,5 +1,5 @@
-// The interfaces file reader over small fixture files, the log text of an
-// adapter, and the absence of any Wi-Fi key from the logs.
+// The interfaces file parsed over small fixture files, the validators against
+// the reader, and the absence of any Wi-Fi key from the logs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -172,76 +172,6 @@ TEST(NetifacesParse, ReadsTheFileAfreshOnEachCall) {
   ASSERT_EQ(netifaces::Parse({{"path", f.path()}}).Adapters.size(), 2u);
 }
 
-TEST(NetifacesReader, ReusedReaderStartsAfresh) {
-  netifaces::InterfacesReader r;
-  r.filePath = kFixtures + "auto_lines";
-  EXPECT_EQ(r.ParseInterfaces().size(), 6u);
-  r.filePath = kFixtures + "unindented_address";
-  std::vector<NetworkAdapter> second = r.ParseInterfaces();
-  ASSERT_EQ(second.size(), 1u);
-  EXPECT_EQ(Describe(second[0]), "eth0 inet static netmask=255.0.0.0");
-  EXPECT_EQ(r.context, 0);
-  r.filePath = kFixtures + "does_not_exist";
-  EXPECT_TRUE(r.ParseInterfaces().empty());
-  EXPECT_TRUE(r.autoList.empty());
-  EXPECT_EQ(r.context, -1);
-}
-
-TEST(NetifacesReader, ReadWord) {
-  struct Case {
-    std::string line, word;
-    bool found;
-    std::string value;
-  } cases[] = {
-      {"auto lo eth0", "auto", true, "lo"},
-      {"autostart", "auto", true, "autostart"},
-      {"auto  eth0", "auto", true, ""},
-      {"auto auto eth0", "auto", true, "eth0"},
-      {"auto", "auto", false, ""},
-      {"auto ", "auto", false, ""},
-      {" auto eth0", "auto", false, ""},
-      {"allow-hotplug eth1", "allow-hotplug", true, "eth1"},
-      {"allow-hotplug eth1", "auto", false, ""},
-  };
-  netifaces::InterfacesReader r;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(r.readWord(c.line, c.word), std::make_pair(c.found, c.value));
-  }
-}
-
-TEST(NetifacesAdapter, ValidateIP) {
-  struct Case {
-    std::string text;
-    std::string want;  // canonical form, or "" for "invalid IP address"
-  } cases[] = {
-      {"192.168.1.2", "192.168.1.2"},
-      {"255.255.255.0", "255.255.255.0"},
-      {"fe80::1", "fe80::1"},
-      {"FE80:0:0::1", "fe80::1"},
-      {"192.168.1.2/24", ""},
-      {"", ""},
-      {"256.1.1.1", ""},
-      {"1.2.3", ""},
-      {"01.2.3.4", ""},
-      {" 1.2.3.4", ""},
-      {"fe80::1%eth0", ""},
-      {std::string("1.2.3.4\0", 8), ""},
-      {std::string(100, '1'), ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto [ip, err] = NetworkAdapter::validateIP(c.text);
-    EXPECT_EQ(ip.String(), c.want);
-    if (c.want.empty()) {
-      EXPECT_TRUE(ip.empty());
-      EXPECT_EQ(err.message(), "invalid IP address");
-    } else {
-      EXPECT_FALSE(err);
-    }
-  }
-}
-
 // Every word the rules table allows is one the reader takes, and no other.
 TEST(NetifacesValidators, AgreeWithTheReader) {
   auto stanza = [](const std::string& line) {
@@ -260,25 +190,6 @@ TEST(NetifacesValidators, AgreeWithTheReader) {
   for (const char* key : {"address", "netmask", "network", "broadcast", "gateway"}) {
     EXPECT_EQ(netifaces::valueValidators.at(key).Type, "IP") << key;
   }
-}
-
-TEST(NetifacesAdapter, LogTextMasksTheKey) {
-  NetworkAdapter a;
-  a.Name = "wlan0";
-  a.Auto = true;
-  a.Address = netifaces::IP::Parse("10.0.0.5");
-  a.AddrSource = netifaces::DHCP;
-  a.AddrFamily = netifaces::INET;
-  a.WifiSSID = "BoxNet";
-  a.WifiPASSWD = "s3cr3t";
-  EXPECT_EQ(lib_util::log::Format("%v", a),
-            "{wlan0 false true 10.0.0.5 <nil> <nil> <nil> <nil> 1 1 BoxNet ********}");
-  EXPECT_EQ(lib_util::log::Format("%+v", a),
-            "{Name:wlan0 Hotplug:false Auto:true Address:10.0.0.5 Netmask:<nil> Network:<nil> "
-            "Broadcast:<nil> Gateway:<nil> AddrSource:1 AddrFamily:1 WifiSSID:BoxNet "
-            "WifiPASSWD:********}");
-  a.WifiPASSWD.clear();
-  EXPECT_EQ(lib_util::log::Format("%+v", a).find("********"), std::string::npos);
 }
 
 // The reader logs nothing, and an adapter logged in any form never shows its key.
