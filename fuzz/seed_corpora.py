@@ -19,6 +19,11 @@ from bson import json_util
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "tests")
 
+# The tests of the collection export and import.
+TRANSFER_TESTS = ("adapters/data_save/collection_transfer/*.cpp", "adapters/data_save/exportDataMongo_test.cpp",
+                  "adapters/data_save/importDataMongo_test.cpp", "adapters/data_save/import_scale_test.cpp",
+                  "adapters/data_save/round_trip_test.cpp")
+
 RAW = re.compile(r'R"\((.*?)\)"', re.S)
 STRING = r'"(?:[^"\\\n]|\\.)*"'
 ARGS = re.compile(r"\{\s*(" + STRING + r"(?:\s*,\s*(?:" + STRING + r"|[A-Za-z_]\w*))*)\s*\}")
@@ -35,7 +40,7 @@ def save(driver, data):
 
 def sources(*patterns):
     for pattern in patterns:
-        for path in sorted(glob.glob(os.path.join(TESTS, pattern))):
+        for path in sorted(glob.glob(os.path.join(TESTS, pattern), recursive=True)):
             with open(path, encoding="utf-8") as f:
                 yield f.read()
 
@@ -70,19 +75,20 @@ def c_string(literal):
 
 
 def main():
-    for text in sources("record/*.cpp", "entities_*/*.cpp", "stores_*/*.cpp", "export_import/*.cpp"):
+    for text in sources("lib_util/**/*.cpp", "entities/*.cpp", "uses_cases/*.cpp",
+                        "adapters/data_save/**/*.cpp"):
         for data in documents(text):
             save("record_read", data)
             save("any_read", data)
-    for text in sources("export_import/*.cpp"):
+    for text in sources(*TRANSFER_TESTS):
         for s in raw_strings(text):
             save("import_line", s.encode() + b"\n")
-    for text in sources("flags/*.cpp", "export_import/*.cpp", "alarmpush/*.cpp"):
+    for text in sources("lib_util/flags/*.cpp", *TRANSFER_TESTS, "tools/alarmpush/*.cpp"):
         for m in ARGS.finditer(text):
             args = [c_string(t) if t.startswith('"') else b"fuzz_db"
                     for t in re.findall(STRING + r"|[A-Za-z_]\w*", m.group(1))]
             save("flags", b"\0".join(args))
-    for path in sorted(glob.glob(os.path.join(TESTS, "netifaces", "fixtures", "*"))):
+    for path in sorted(glob.glob(os.path.join(TESTS, "lib_util", "hardware", "netifaces", "fixtures", "*"))):
         with open(path, "rb") as f:
             save("netifaces", f.read())
     # A line at the reader's 64 KiB limit (its newline included) and one byte

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "lib_util/log/capture_sink.h"
+#include "adapters/data_save/mongo/requests.h"
+#include "support/store_fixture.h"
+
+namespace data_save {
+namespace {
+
+using lib_util::log::CaptureSink;
+using lib_util::log::Level;
+using test_support::BsonDoc;
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Index name -> "unique" flag, for the indexes other than _id.
+std::map<std::string, bool> IndexesOf(const test_support::RawMongo& raw, const std::string& db,
+                                      const std::string& coll) {
+  std::map<std::string, bool> out;
+  for (const auto& idx : raw.Indexes(db, coll)) {
+    std::string name = test_support::ValueJson(idx, "name");
+    if (name == "\"_id_\"") continue;
+    out[name] = test_support::ValueJson(idx, "unique") == "true";
+  }
+  return out;
+}
+
+// The eleven collections (plus "advices" once something was inserted there).
+void ExpectFullSchema(const test_support::RawMongo& raw, const std::string& db,
+                      bool with_advices = false) {
+  std::vector<std::string> want = {"controller", "devices", "equipments",
+                                   "average_output_data_unit", "output_data_unit", "events",
+                                   "local_storage", "black_listed_tokens", "pending_message",
+                                   "alerts", "gauge_list"};
+  if (with_advices) want.push_back("advices");
+  EXPECT_EQ(Sorted(raw.CollectionNames(db)), Sorted(want));
+  std::map<std::string, bool> unique_id = {{"\"id_1\"", true}};
+  std::map<std::string, bool> by_date = {{"\"date_time_1_unit_id_1\"", false}};
+  for (const char* c : {"devices", "equipments", "pending_message"}) {
+    EXPECT_EQ(IndexesOf(raw, db, c), unique_id) << c;
+  }
+  for (const char* c : {"average_output_data_unit", "output_data_unit", "events"}) {
+    EXPECT_EQ(IndexesOf(raw, db, c), by_date) << c;
+  }
+  for (const char* c : {"controller", "local_storage", "black_listed_tokens", "alerts",
+                        "gauge_list"}) {
+    EXPECT_TRUE(IndexesOf(raw, db, c).empty()) << c;
+  }
+}
+
+TEST(ContextStart, EmptyServerThenSecondStartGiveTheSameSchemaWithoutErrors) {
+  test_support::RawMongo raw;
+  std::string db = test_support::UniqueDbName("start");
+  CaptureSink sink;
+  auto first = InitDatabaseMongo("127.0.0.1", db);
+  ASSERT_TRUE(first);
+  ExpectFullSchema(raw, db);
+  raw.Insert(db, "devices", BsonDoc().Text("id", "d1"));
+
+  auto second = InitDatabaseMongo("127.0.0.1", db);
+  ExpectFullSchema(raw, db);
+  EXPECT_EQ(raw.Count(db, "devices"), 1);
+  EXPECT_EQ(sink.Count(Level::Info, "DATABASE CONNECTED"), 2);
+  EXPECT_TRUE(sink.MessagesUpTo(Level::Error).empty());
+  EXPECT_EQ(second->GetDataBaseName(), db);
+  raw.DropDatabase(db);
+}
+
+class ContextTest : public StoreTest {};
+
+TEST_F(ContextTest, UniqueIdOnlyWhereTheIndexIs) {
+  auto entry = static_cast<mongoCtx&>(*ctx).Client();
+  for (const char* coll : {"devices", "equipments", "pending_message", "gauge_list", "controller",
+                           "events"}) {
+    auto c = entry.GetCollection(db, coll);
+    BsonDoc doc;
+    doc.Text("id", "same");
+    EXPECT_FALSE(mongo::InsertOne(c, doc)) << coll;
+    auto err = mongo::InsertOne(c, doc);
+    bool unique = std::string(coll) == "devices" || std::string(coll) == "equipments" ||
+                  std::string(coll) == "pending_message";
+    EXPECT_EQ(bool(err), unique) << coll;
+    if (unique) {
+      EXPECT_TRUE(lib_util::IsDuplicateKey(err)) << err.message();
+    }
+  }
+}
+
+TEST_F(ContextTest, DeleteAllEmptiesNineCollectionsAndKeepsThree) {
+  const char* all[] = {"controller", "devices", "equipments", "average_output_data_unit",
+                       "output_data_unit", "events", "local_storage", "black_listed_tokens",
+                       "pending_message", "alerts", "gauge_list", "advices"};
+  for (const char* c : all) raw.Insert(db, c, BsonDoc().Text("id", "x"));
+  ctx->DeleteAll();
+  for (const char* c : all) {
+    std::string name = c;
+    bool kept = name == "controller" || name == "black_listed_tokens" || name == "advices";
+    EXPECT_EQ(raw.Count(db, c), kept ? 1 : 0) << c;
+  }
+  ExpectFullSchema(raw, db, /*with_advices=*/true);
+}
+
+TEST_F(ContextTest, NameGettersAndExportList) {
+  EXPECT_EQ(ctx->GetUnitTableMongoName(), "equipments");
+  EXPECT_EQ(ctx->GetAlarmsTableMongoName(), "alerts");
+  EXPECT_EQ(ctx->GetEventsTableMongoName(), "events");
+  EXPECT_EQ(ctx->GetOutputDataUnitTableName(), "output_data_unit");
+  EXPECT_EQ(ctx->GetAverageOutputDataUnitTableName(), "average_output_data_unit");
+  EXPECT_EQ(ctx->GetDataBaseName(), db);
+  EXPECT_EQ(tablesName().size(), 11u);
+  EXPECT_EQ(TablesDb(), (std::vector<std::string>{"controller", "equipments", "devices", "events",
+                                                  "average_output_data_unit", "output_data_unit",
+                                                  "gauge_list"}));
+}
+
+TEST(FieldName, OperatorNamesAreRefused) {
+  EXPECT_FALSE(CheckFieldName("target_id"));
+  EXPECT_FALSE(CheckFieldName("a$b"));
+  EXPECT_TRUE(CheckFieldName("$where"));
+  EXPECT_TRUE(CheckFieldName("$comment"));
+}
+
+}  // namespace
+}  // namespace data_save

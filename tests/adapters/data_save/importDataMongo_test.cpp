@@ -1,0 +1,183 @@
+// The configuration import on a real server: file names from the serial
+// number, missing files, refused documents, bad lines and the collected
+// failures.
+#include <gtest/gtest.h>
+
+#include "adapters/data_save/importDataMongo.h"
+#include "transfer_fixture.h"
+#include "lib_util/log/capture_sink.h"
+
+namespace data_save {
+namespace {
+
+using lib_util::Error;
+using lib_util::log::CaptureSink;
+using lib_util::log::Level;
+
+std::vector<std::string> WithPrefix(const std::vector<std::string>& messages,
+                                    const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& m : messages) {
+    if (m.rfind(prefix, 0) == 0) out.push_back(m);
+  }
+  return out;
+}
+
+class ImportTest : public TransferTest {
+ protected:
+  void SetSerial(const std::string& serial) {
+    entities::ControllerConfig c;
+    c.Device.SerialNumber = serial;
+    ASSERT_FALSE(ctx->SaveController(c));
+  }
+};
+
+TEST_F(ImportTest, AKeyWithoutFilesReadsTheSevenNamesInOrderAndIsNoError) {
+  SetSerial("S");
+  CaptureSink sink;
+
+  EXPECT_FALSE(ctx->ImportConfig(*system));
+
+  EXPECT_TRUE(sink.Has(Level::Info,
+                       "Data Import = [controller equipments devices events "
+                       "average_output_data_unit output_data_unit gauge_list]"));
+  std::vector<std::string> starts, missing;
+  for (const auto& name : TablesDb()) {
+    starts.push_back("start to import the data in file:" + KeyFile("S", name) + " to:" + db + "." +
+                     name);
+    missing.push_back("Error: File does not exist:" + KeyFile("S", name));
+  }
+  EXPECT_EQ(WithPrefix(sink.Messages(Level::Info), "start to import"), starts);
+  EXPECT_EQ(sink.Messages(Level::Error), missing);
+  EXPECT_TRUE(system->Calls().empty()) << "the mount is not consulted";
+}
+
+TEST_F(ImportTest, DocumentsAlreadyThereCountAsFailedAndTheImportGoesOn) {
+  WriteFile(KeyFile("S", "equipments"),
+            "{\"_id\":1,\"id\":\"u1\"}\n"
+            "{\"_id\":2,\"id\":\"u2\"}\n");
+  ASSERT_FALSE(ImportTable(*ctx, "equipments", "S"));
+  // Same "_id" twice, and a new "_id" with an "id" the unique index already holds.
+  WriteFile(KeyFile("S", "equipments"),
+            "{\"_id\":1,\"id\":\"u1\"}\n"
+            "{\"_id\":3,\"id\":\"u2\"}\n"
+            "{\"_id\":2,\"id\":\"u2\"}\n"
+            "{\"_id\":4,\"id\":\"u4\"}\n");
+  CaptureSink sink;
+
+  EXPECT_FALSE(ImportTable(*ctx, "equipments", "S"));
+
+  EXPECT_TRUE(sink.Has(Level::Info, "Imported 1 document(s) successfully, 3 failed."))
+      << testing::PrintToString(sink.Messages(Level::Info));
+  EXPECT_EQ(raw.Count(db, "equipments"), 3);
+}
+
+TEST_F(ImportTest, EverythingAlreadyThereInsertsNothingAndIsNoError) {
+  SetSerial("S");
+  std::string text;
+  for (int i = 0; i < 3; ++i) text += "{\"_id\":" + std::to_string(i) + ",\"code\":1}\n";
+  WriteFile(KeyFile("S", "events"), text);
+  ASSERT_FALSE(ctx->ImportConfig(*system));
+  CaptureSink sink;
+
+  EXPECT_FALSE(ctx->ImportConfig(*system));
+
+  EXPECT_TRUE(sink.Has(Level::Info, "Imported 0 document(s) successfully, 3 failed."));
+  EXPECT_EQ(raw.Count(db, "events"), 3);
+}
+
+TEST_F(ImportTest, ABadLineEndsThatCollectionKeepingTheLinesBeforeIt) {
+  SetSerial("S");
+  WriteFile(KeyFile("S", "events"),
+            "{\"id\":\"e1\"}\n"
+            "\n"
+            "{\"id\":\"e2\"}\r\n"
+            "{\"id\": \n"
+            "{\"id\":\"e4\"}\n");
+  WriteFile(KeyFile("S", "gauge_list"), "{\"id\":\"g1\"}\n");
+  CaptureSink sink;
+
+  Error err = ctx->ImportConfig(*system);
+
+  EXPECT_EQ(err.message(), "import errors: events: error is~encountered");
+  EXPECT_EQ(raw.Count(db, "events"), 2);
+  EXPECT_EQ(raw.Count(db, "gauge_list"), 1) << "the next collections still run";
+  auto errors = sink.Messages(Level::Error);
+  EXPECT_EQ(WithPrefix(errors, "Error importing documents: line 4: ").size(), 1u)
+      << testing::PrintToString(errors);
+  EXPECT_EQ(WithPrefix(errors, "events: error is~encountered").size(), 1u);
+}
+
+TEST_F(ImportTest, TwoFailuresAreJoinedBySemicolons) {
+  SetSerial("S");
+  WriteFile(KeyFile("S", "devices"), "not json\n");
+  WriteFile(KeyFile("S", "events"), "[1, 2]\n");
+
+  Error err = ctx->ImportConfig(*system);
+
+  EXPECT_TRUE(err.message() ==
+                  "import errors: devices: error is~encountered; events: error is~encountered" ||
+              err.message() ==
+                  "import errors: events: error is~encountered; devices: error is~encountered")
+      << err.message();
+}
+
+TEST_F(ImportTest, ASerialNumberThatLeavesTheKeyReadsNoFile) {
+  WriteFile(dir + "/x-controller.json", "{\"_id\":\"planted\"}\n");
+  for (const std::string& serial : {std::string("../x"), std::string("a/b"),
+                                   std::string("S\0x", 3)}) {
+    SetSerial(serial);
+    CaptureSink sink;
+
+    EXPECT_EQ(ctx->ImportConfig(*system).message(), "import errors: invalid serial number");
+
+    EXPECT_FALSE(sink.AnyContains("start to import"));
+    EXPECT_EQ(raw.Count(db, "controller"), 1) << "only the controller saved here";
+    EXPECT_TRUE(ImportTable(*ctx, "controller", serial)) << "refused by the table import too";
+  }
+}
+
+TEST_F(ImportTest, AnEmptySerialNumberReadsTheFilesNamedWithout) {
+  SetSerial("");
+  WriteFile(KeyFile("", "gauge_list"), "{\"id\":\"g1\"}\n");
+
+  EXPECT_FALSE(ctx->ImportConfig(*system));
+
+  EXPECT_EQ(raw.Count(db, "gauge_list"), 1);
+}
+
+TEST_F(ImportTest, ACollectionNameThatIsNoFileNamePartIsRefused) {
+  for (const std::string& name : {std::string(), std::string("../controller")}) {
+    CaptureSink sink;
+    EXPECT_TRUE(ImportTable(*ctx, name, "S")) << name;
+    EXPECT_FALSE(sink.AnyContains("start to import"));
+  }
+}
+
+TEST_F(ImportTest, AFileThatCannotBeReadIsAFailure) {
+  std::filesystem::create_directory(KeyFile("S", "events"));
+  CaptureSink sink;
+
+  EXPECT_EQ(ImportTable(*ctx, "events", "S").message(), "error is~encountered");
+  EXPECT_EQ(WithPrefix(sink.Messages(Level::Error), "Error importing documents: ").size(), 1u);
+}
+
+TEST_F(ImportTest, CommandLinesTheFacilityDoesNotKnowFailParsing) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"-c", "events", "-d", db, "--file=x.json", "--type=csv"},
+      {"-c", "events", "-d", db, "--file=x.json", "--drop"},
+      {"-c", "events", "-d", db},
+      {"-c", "events", "-d", db, "x.json"},
+      {"-c", "events", "--file=x.json"},
+  };
+  for (const auto& args : bad) {
+    CaptureSink sink;
+    EXPECT_EQ(handleImport(args).message(), "error is~encountered");
+    auto errors = sink.Messages(Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Failed to parse MongoDB import options: ", 0), 0u) << errors[0];
+  }
+}
+
+}  // namespace
+}  // namespace data_save

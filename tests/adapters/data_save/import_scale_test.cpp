@@ -1,0 +1,158 @@
+// The import across its batch boundaries (1000 documents, 8 MiB) and past its
+// limits (a line longer than it reads, a document larger than the server
+// takes), on a real server: the counts are exact and every document of the
+// file is stored once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "adapters/data_save/collection_transfer/importer.h"
+#include "adapters/data_save/importDataMongo.h"
+#include "transfer_fixture.h"
+#include "lib_util/log/capture_sink.h"
+
+namespace data_save {
+namespace {
+
+using lib_util::log::CaptureSink;
+using lib_util::log::Level;
+using transfer::kMaxDocumentBytes;
+using transfer::kMaxImportLineBytes;
+
+const char* const kCollection = "bulk";
+
+// One line per document {"n":<n>,"pad":"<pad bytes>"}; no "_id", so a batch
+// sent twice would store its documents twice.
+std::string Line(int n, size_t pad = 0) {
+  return "{\"n\":" + std::to_string(n) + ",\"pad\":\"" + std::string(pad, 'p') + "\"}\n";
+}
+
+class ImportScaleTest : public TransferTest {
+ protected:
+  // Writes the file, imports it, and answers the import's result and the
+  // info line with the counts ("" when there is none).
+  std::pair<lib_util::Error, std::string> Import(const std::string& text) {
+    WriteFile(KeyFile("S", kCollection), text);
+    sink = std::make_unique<CaptureSink>();
+    auto err = ImportTable(*ctx, kCollection, "S");
+    std::string counts;
+    for (const auto& m : sink->Messages(Level::Info)) {
+      if (m.rfind("Imported ", 0) == 0) counts = m;
+    }
+    return {err, counts};
+  }
+
+  // How many stored documents hold each value of "n".
+  std::map<int, int> StoredNumbers() {
+    std::map<int, int> seen;
+    for (const auto& d : raw.Find(db, kCollection)) {
+      bson_iter_t it;
+      if (bson_iter_init_find(&it, d.view(), "n") && BSON_ITER_HOLDS_INT32(&it)) {
+        ++seen[bson_iter_int32(&it)];
+      } else {
+        ++seen[-1];
+      }
+    }
+    return seen;
+  }
+
+  // Expects every number of `numbers` stored exactly once, and nothing else.
+  void ExpectStoredOnce(const std::vector<int>& numbers) {
+    std::map<int, int> expected;
+    for (int n : numbers) expected[n] = 1;
+    auto seen = StoredNumbers();
+    EXPECT_EQ(seen.size(), expected.size());
+    EXPECT_TRUE(seen == expected) << "documents lost or stored twice";
+  }
+
+  std::unique_ptr<CaptureSink> sink;
+};
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> out;
+  for (int n = from; n < to; ++n) out.push_back(n);
+  return out;
+}
+
+TEST_F(ImportScaleTest, ManyBatchesByCountAreStoredOnceWithExactCounts) {
+  std::string text;
+  for (int n = 0; n < 2500; ++n) text += Line(n);
+
+  auto [err, counts] = Import(text);
+
+  EXPECT_FALSE(err);
+  EXPECT_EQ(counts, "Imported 2500 document(s) successfully, 0 failed.");
+  ExpectStoredOnce(Range(0, 2500));
+}
+
+TEST_F(ImportScaleTest, RefusedDocumentsOnBothSidesOfABatchBoundaryCountExactly) {
+  // "_id" 0..1999; lines 1000 and 1001 (the last of the first batch, the
+  // first of the second) and the last line repeat ids already sent.
+  std::string text;
+  for (int n = 0; n < 2000; ++n) {
+    if (n == 999 || n == 1000) text += "{\"_id\":5,\"n\":-5}\n";
+    text += "{\"_id\":" + std::to_string(n) + ",\"n\":" + std::to_string(n) + "}\n";
+  }
+  text += "{\"_id\":1500,\"n\":-1500}\n";
+
+  auto [err, counts] = Import(text);
+
+  EXPECT_FALSE(err);
+  EXPECT_EQ(counts, "Imported 2000 document(s) successfully, 3 failed.");
+  ExpectStoredOnce(Range(0, 2000));
+}
+
+TEST_F(ImportScaleTest, MoreThanABatchOfBytesIsStoredOnceWithExactCounts) {
+  // 120 documents of 100 kB: about 12 MB, past the 8 MiB of one batch.
+  std::string text;
+  for (int n = 0; n < 120; ++n) text += Line(n, 100000);
+  ASSERT_GT(text.size(), transfer::kImportBatchBytes);
+
+  auto [err, counts] = Import(text);
+
+  EXPECT_FALSE(err);
+  EXPECT_EQ(counts, "Imported 120 document(s) successfully, 0 failed.");
+  ExpectStoredOnce(Range(0, 120));
+}
+
+TEST_F(ImportScaleTest, LinesPastTheLimitsAfterAFullBatchAreRefusedAndTheImportGoesOn) {
+  // Lines 1-1000 fill a batch; line 1001 is longer than a line may be;
+  // line 1002 reads as a document larger than the server takes; then more.
+  std::string text;
+  for (int n = 0; n < 1000; ++n) text += Line(n);
+  text += "{\"n\":-1,\"pad\":\"" + std::string(kMaxImportLineBytes, 'x') + "\"}\n";
+  text += Line(-2, kMaxDocumentBytes);
+  for (int n = 1000; n < 1005; ++n) text += Line(n);
+  // A last line that is too long and has no line end.
+  text += std::string(kMaxImportLineBytes + 1, ' ');
+
+  auto [err, counts] = Import(text);
+
+  EXPECT_FALSE(err);
+  EXPECT_EQ(counts, "Imported 1005 document(s) successfully, 3 failed.");
+  EXPECT_EQ(sink->Messages(Level::Error),
+            (std::vector<std::string>{
+                "line 1001: refused: the line is longer than 33554432 bytes",
+                "line 1002: refused: the document is larger than 16777216 bytes",
+                "line 1008: refused: the line is longer than 33554432 bytes"}));
+  ExpectStoredOnce(Range(0, 1005));
+}
+
+TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchEndsTheImportKeepingTheBatch) {
+  std::string text;
+  for (int n = 0; n < 1000; ++n) text += Line(n);
+  text += "{\"n\":\n";
+  text += Line(1000);
+
+  auto [err, counts] = Import(text);
+
+  EXPECT_EQ(err.message(), "error is~encountered");
+  auto errors = sink->Messages(Level::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Error importing documents: line 1001: ", 0), 0u) << errors[0];
+  ExpectStoredOnce(Range(0, 1000));
+}
+
+}  // namespace
+}  // namespace data_save

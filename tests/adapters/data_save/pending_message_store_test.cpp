@@ -1,0 +1,187 @@
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "lib_util/log/capture_sink.h"
+#include "support/store_fixture.h"
+#include "support/clock.h"
+
+namespace data_save {
+namespace {
+
+using entities::PendingMessage;
+using lib_util::Instant;
+using lib_util::log::CaptureSink;
+using lib_util::log::Level;
+using test_support::BsonDoc;
+using test_support::Keys;
+using test_support::TypeOf;
+using test_support::ValueJson;
+
+using test_support::kTestTime;
+
+class PendingStoreTest : public StoreTest {};
+
+PendingMessage Message(std::string id, std::string type, Instant ts = kTestTime) {
+  PendingMessage m;
+  m.Id = std::move(id);
+  m.Type = std::move(type);
+  m.TimeStamp = ts;
+  return m;
+}
+
+TEST_F(PendingStoreTest, StoredShapeAndReplaceByIdWhateverTheType) {
+  ASSERT_FALSE(ctx->SavePendingMessage(Message("a1", "events")));
+  raw.Insert(db, "pending_message", BsonDoc().Text("id", "flagged").Text("type", "alerts")
+                                         .Bool("do_not_retry", true));
+  ASSERT_FALSE(ctx->SavePendingMessage(Message("a1", "alerts")));
+  ASSERT_FALSE(ctx->SavePendingMessage(Message("flagged", "alerts")));
+
+  auto docs = raw.Find(db, "pending_message");
+  ASSERT_EQ(docs.size(), 2u);
+  for (const auto& d : docs) {
+    EXPECT_EQ(Keys(d), (std::vector<std::string>{"_id", "id", "type", "time_stamp"}));
+    EXPECT_EQ(ValueJson(d, "type"), "\"alerts\"");
+    EXPECT_EQ(TypeOf(d, "time_stamp"), BSON_TYPE_DATE_TIME);
+  }
+  PendingMessage flagged = Message("f2", "alerts");
+  flagged.DoNotRetry = true;
+  ASSERT_FALSE(ctx->SavePendingMessage(flagged));
+  auto f = raw.Find(db, "pending_message", BsonDoc().Text("id", "f2"));
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(ValueJson(f[0], "do_not_retry"), "true");
+}
+
+TEST_F(PendingStoreTest, EmptyIdIsRefusedWithoutWriting) {
+  CaptureSink sink;
+  auto err = ctx->SavePendingMessage(Message("", "alerts"));
+  EXPECT_EQ(err.message(), "trying to save an empty pending message");
+  EXPECT_TRUE(sink.Has(Level::Error, "trying to save an empty pending message"));
+  EXPECT_EQ(raw.Count(db, "pending_message"), 0);
+}
+
+TEST_F(PendingStoreTest, ListingIsLimitedAndTheCountIsNot) {
+  std::vector<BsonDoc> docs;
+  for (int i = 0; i < 12000; ++i) {
+    docs.emplace_back();
+    docs.back().Text("id", "m" + std::to_string(i)).Text("type", "alerts").Time("time_stamp", kTestTime);
+  }
+  for (int i = 0; i < 5; ++i) {
+    docs.emplace_back();
+    docs.back().Text("id", "f" + std::to_string(i)).Text("type", "alerts").Bool("do_not_retry", true);
+  }
+  docs.emplace_back();
+  docs.back().Text("id", "ev").Text("type", "events");
+  raw.InsertMany(db, "pending_message", docs);
+
+  auto [list, count, err] = ctx->ListPendingMessage("alerts");
+  EXPECT_FALSE(err);
+  EXPECT_EQ(list.size(), 10000u);
+  EXPECT_EQ(count, 12005);
+  for (const auto& m : list) EXPECT_EQ(m.Id[0], 'm');
+  EXPECT_EQ(ctx->CountPendindMessages(true), 5);
+  EXPECT_EQ(ctx->CountPendindMessages(false), 12001);
+
+  ASSERT_FALSE(ctx->RemoveDoNotRetryFlag());
+  EXPECT_EQ(ctx->CountPendindMessages(true), 0);
+  EXPECT_EQ(ctx->CountPendindMessages(false), 12006);
+  EXPECT_FALSE(ctx->RemoveDoNotRetryFlag());
+}
+
+TEST_F(PendingStoreTest, DeleteNeedsIdAndTypeAndAlwaysLogsThreeWarnings) {
+  ASSERT_FALSE(ctx->SavePendingMessage(Message("x", "alerts")));
+  CaptureSink sink;
+  EXPECT_FALSE(ctx->DeletePendingMessage("x", "events"));
+  EXPECT_EQ(raw.Count(db, "pending_message"), 1);
+  auto warnings = sink.Messages(Level::Warn);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0], "Delete Pending Message: xevents");
+  EXPECT_EQ(warnings[1], "After deleting:");
+  EXPECT_FALSE(ctx->DeletePendingMessage("x", "alerts"));
+  EXPECT_EQ(raw.Count(db, "pending_message"), 0);
+}
+
+}  // namespace
+}  // namespace data_save
+
+namespace data_save {
+namespace {
+
+class BatchSaveTest : public StoreTest {};
+
+// Grouped saves answer exactly what single saves would, message by message.
+TEST_F(BatchSaveTest, EachMessageKeepsItsOwnResultAcrossBatches) {
+  // A second unique index makes one message of the group fail on the server.
+  auto entry = static_cast<mongoCtx&>(*ctx).Client();
+  {
+    BsonDoc key, spec, cmd;
+    key.Int32("time_stamp", 1);
+    spec.Doc("key", key).Text("name", "time_stamp_1").Bool("unique", true);
+    cmd.Text("createIndexes", "pending_message").Array("indexes", {&spec});
+    bson_error_t e;
+    auto coll = entry.GetCollection(db, "pending_message");
+    ASSERT_TRUE(mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr,
+                                                          nullptr, &e)) << e.message;
+  }
+  std::vector<PendingMessage> msgs;
+  for (int i = 0; i < 2500; ++i) {
+    msgs.push_back(Message("m" + std::to_string(i), "alerts", kTestTime + std::chrono::seconds(i)));
+  }
+  msgs[10] = Message("", "alerts", kTestTime - std::chrono::hours(1));
+  msgs[1500] = Message("clash", "alerts", kTestTime);                           // same time as m0
+  msgs[2000] = Message("m5", "events", kTestTime - std::chrono::hours(2));      // m5 again
+  CaptureSink sink;
+  auto errors = ctx->SavePendingMessages(msgs);
+  ASSERT_EQ(errors.size(), msgs.size());
+  for (size_t i = 0; i < msgs.size(); ++i) {
+    if (i == 10) {
+      EXPECT_EQ(errors[i].message(), "trying to save an empty pending message");
+    } else if (i == 1500) {
+      EXPECT_TRUE(lib_util::IsDuplicateKey(errors[i])) << errors[i].message();
+    } else {
+      EXPECT_FALSE(errors[i]) << i << ": " << errors[i].message();
+    }
+  }
+  EXPECT_EQ(raw.Count(db, "pending_message"), 2500 - 3);
+  auto m5 = raw.Find(db, "pending_message", BsonDoc().Text("id", "m5"));
+  ASSERT_EQ(m5.size(), 1u);
+  EXPECT_EQ(ValueJson(m5[0], "type"), "\"events\"") << "the later save of one id wins";
+  EXPECT_EQ(sink.Messages(Level::Debug).size(), 2 * msgs.size() - 1)
+      << "one line before and one result line after each save (none after a refusal)";
+}
+
+TEST_F(BatchSaveTest, AnIdThatIsNotUtf8DisturbsNoOtherResult) {
+  // An identifier that is not valid UTF-8 (an alarm source named in Latin-1)
+  // is either refused with an error or saved; every other message is saved
+  // and each result is its own.
+  std::vector<PendingMessage> msgs;
+  for (int i = 0; i < 6; ++i) {
+    msgs.push_back(Message("m" + std::to_string(i), "alerts", kTestTime + std::chrono::seconds(i)));
+  }
+  msgs[2].Id = "caf\xe9";
+  auto errors = ctx->SavePendingMessages(msgs);
+  ASSERT_EQ(errors.size(), msgs.size());
+  for (size_t i = 0; i < msgs.size(); ++i) {
+    if (i == 2) continue;
+    EXPECT_FALSE(errors[i]) << i << ": " << errors[i].message();
+    EXPECT_EQ(raw.Count(db, "pending_message", BsonDoc().Text("id", msgs[i].Id)), 1) << i;
+  }
+  const int64_t total = raw.Count(db, "pending_message");
+  EXPECT_EQ(total, errors[2] ? 5 : 6) << errors[2].message();
+}
+
+TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
+  auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
+                                               std::chrono::milliseconds(200));
+  ASSERT_FALSE(err);
+  mongoCtx ctx("unreachable", pool);
+  std::vector<PendingMessage> msgs;
+  for (int i = 0; i < 2500; ++i) msgs.push_back(Message("m" + std::to_string(i), "alerts"));
+  auto errors = ctx.SavePendingMessages(msgs);
+  ASSERT_EQ(errors.size(), msgs.size());
+  for (const auto& e : errors) EXPECT_TRUE(lib_util::IsUnreachable(e)) << e.message();
+}
+
+}  // namespace
+}  // namespace data_save

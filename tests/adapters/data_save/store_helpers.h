@@ -1,0 +1,50 @@
+// Shared pieces of the store tests of this folder: a store fixture whose clock
+// stands still, and small record makers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adapters/data_save/mongo/requests.h"
+#include "lib_util/log/capture_sink.h"
+#include "support/clock.h"
+#include "support/log_lines.h"
+#include "support/store_fixture.h"
+
+namespace data_save_test {
+
+using lib_util::Instant;
+
+using test_support::CountPrefix;
+using test_support::kTestTime;
+
+// A store test whose clock says kTestTime.
+class FixedClockStoreTest : public data_save::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    clock_.emplace(kTestTime);
+  }
+  void TearDown() override {
+    clock_.reset();
+    StoreTest::TearDown();
+  }
+
+ private:
+  std::optional<test_support::ScopedClock> clock_;
+};
+
+// Values of one field of each record, as a set (lists are compared as sets:
+// the server's order is not part of any contract here).
+template <class R, class F>
+std::set<std::string> SetOf(const std::vector<R>& records, F field) {
+  std::set<std::string> out;
+  for (const auto& r : records) out.insert(field(r));
+  return out;
+}
+
+}  // namespace data_save_test

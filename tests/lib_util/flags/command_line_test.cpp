@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib_util/flags/command_line.h"
+#include "lib_util/flags/flag_set.h"
+
+namespace lib_util::flags {
+namespace {
+
+using Args = std::vector<std::string>;
+using Outcome = ParseResult::Outcome;
+
+// The options of the alert sender: "-h" is the host, so it is no help switch.
+struct AlarmOptions {
+  FlagSet set{"alarmpush"};
+  const std::string* host = set.String("h", "localhost", "Database host IP address");
+  const std::string* db = set.String("d", "glacette_db", "Database name");
+  const bool* verbose = set.Bool("v", false, "Show verbose comments");
+
+  std::string Values() const {
+    return "h=" + *host + " d=" + *db + " v=" + (*verbose ? "true" : "false");
+  }
+};
+
+TEST(ParseCommandLine, WritesWhatTheUserSeesAndAnswersTheStatus) {
+  {
+    AlarmOptions o;
+    std::ostringstream out;
+    std::vector<std::string> rest;
+    EXPECT_EQ(ParseCommandLine(o.set, {"-h=127.0.0.3", "-v", "x"}, out, &rest), std::nullopt);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(o.Values(), "h=127.0.0.3 d=glacette_db v=true");
+    EXPECT_EQ(rest, Args{"x"});
+  }
+  {
+    AlarmOptions o;
+    std::ostringstream out;
+    EXPECT_EQ(ParseCommandLine(o.set, {"-help"}, out), 0);
+    EXPECT_EQ(out.str(), o.set.Usage());
+  }
+  {
+    AlarmOptions o;
+    std::ostringstream out;
+    EXPECT_EQ(ParseCommandLine(o.set, {"-v", "-x"}, out), 2);
+    EXPECT_EQ(out.str(), "flag provided but not defined: -x\n" + o.set.Usage());
+  }
+  {
+    AlarmOptions o;
+    std::ostringstream out;
+    const char* argv[] = {"/usr/bin/alarmpush", "-d", "db2", "-v=maybe"};
+    EXPECT_EQ(ParseCommandLine(o.set, 4, argv, out), 2);
+    EXPECT_EQ(out.str(),
+              "invalid boolean value \"maybe\" for -v: parse error\n" + o.set.Usage());
+    const char* ok_argv[] = {"/usr/bin/alarmpush", "-d", "db2"};
+    AlarmOptions o2;
+    std::ostringstream out2;
+    EXPECT_EQ(ParseCommandLine(o2.set, 3, ok_argv, out2), std::nullopt);
+    EXPECT_EQ(*o2.db, "db2");
+  }
+}
+
+}  // namespace
+}  // namespace lib_util::flags

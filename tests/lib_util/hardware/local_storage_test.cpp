@@ -1,0 +1,35 @@
+// The local storage record: stored shape against text written by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entities/service_records.h"
+#include "entities/tokens.h"
+#include "lib_util/hardware/local_storage.h"
+#include "support/record_shape.h"
+
+namespace entities_test {
+namespace {
+
+using namespace test_support;
+namespace rec = lib_util::record;
+
+using lib_util::hardware::LocalStorage;
+
+TEST(LocalStorageRecord, EmptyFieldsLeftOut) {
+  EXPECT_EQ(DocumentOf(LocalStorage{}), Want("{}"));
+  EXPECT_EQ(DocumentOf(LocalStorage{{}, "fr_FR", ""}), Want(R"({"language": "fr_FR"})"));
+  LocalStorage full{T(9), "fr_FR", "45.76,4.83"};
+  EXPECT_EQ(DocumentOf(full), Want(R"({"date_time": @T9, "language": "fr_FR",
+      "geographical_position": "45.76,4.83"})"));
+
+  // JSON never leaves out an instant.
+  EXPECT_EQ(rec::ToJson(LocalStorage{{}, "fr_FR", ""}).dump(),
+            WantJson(R"({"date_time": "0001-01-01T00:00:00Z", "language": "fr_FR"})"));
+
+  ExpectRoundTrip(LocalStorage{}, "empty");
+  ExpectRoundTrip(full, "full");
+}
+
+}  // namespace
+}  // namespace entities_test

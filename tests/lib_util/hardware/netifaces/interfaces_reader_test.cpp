@@ -1,0 +1,98 @@
+// The interfaces file reader: reuse and word reading.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib_util/hardware/netifaces/netifaces.h"
+#include "lib_util/log/capture_sink.h"
+#include "lib_util/log/logger.h"
+
+namespace {
+
+using netifaces::NetworkAdapter;
+
+const std::string kFixtures = std::string(CTL_SOURCE_DIR) + "/tests/lib_util/hardware/netifaces/fixtures/";
+
+std::string FamilyWord(int f) {
+  switch (f) {
+    case 1: return "inet";
+    case 2: return "inet6";
+  }
+  return "fam?" + std::to_string(f);
+}
+
+std::string SourceWord(int s) {
+  switch (s) {
+    case 1: return "dhcp";
+    case 2: return "static";
+    case 3: return "loopback";
+    case 4: return "manual";
+    case 5: return "ppp";
+  }
+  return "src?" + std::to_string(s);
+}
+
+// "name family method [auto] [hotplug] [key=value...]", set values only; an
+// empty name shows as "".
+std::string Describe(const NetworkAdapter& a) {
+  std::string out = a.Name.empty() ? "\"\"" : a.Name;
+  out += " " + FamilyWord(a.AddrFamily) + " " + SourceWord(a.AddrSource);
+  if (a.Auto) out += " auto";
+  if (a.Hotplug) out += " hotplug";
+  auto ip = [&](const char* key, const netifaces::IP& v) {
+    if (!v.empty()) out += std::string(" ") + key + "=" + v.String();
+  };
+  ip("address", a.Address);
+  ip("netmask", a.Netmask);
+  ip("network", a.Network);
+  ip("broadcast", a.Broadcast);
+  ip("gateway", a.Gateway);
+  if (!a.WifiSSID.empty()) out += " wpa-ssid=" + a.WifiSSID;
+  if (!a.WifiPASSWD.empty()) out += " wpa-psk=" + a.WifiPASSWD;
+  return out;
+}
+
+TEST(NetifacesReader, ReusedReaderStartsAfresh) {
+  netifaces::InterfacesReader r;
+  r.filePath = kFixtures + "auto_lines";
+  EXPECT_EQ(r.ParseInterfaces().size(), 6u);
+  r.filePath = kFixtures + "unindented_address";
+  std::vector<NetworkAdapter> second = r.ParseInterfaces();
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(Describe(second[0]), "eth0 inet static netmask=255.0.0.0");
+  EXPECT_EQ(r.context, 0);
+  r.filePath = kFixtures + "does_not_exist";
+  EXPECT_TRUE(r.ParseInterfaces().empty());
+  EXPECT_TRUE(r.autoList.empty());
+  EXPECT_EQ(r.context, -1);
+}
+
+TEST(NetifacesReader, ReadWord) {
+  struct Case {
+    std::string line, word;
+    bool found;
+    std::string value;
+  } cases[] = {
+      {"auto lo eth0", "auto", true, "lo"},
+      {"autostart", "auto", true, "autostart"},
+      {"auto  eth0", "auto", true, ""},
+      {"auto auto eth0", "auto", true, "eth0"},
+      {"auto", "auto", false, ""},
+      {"auto ", "auto", false, ""},
+      {" auto eth0", "auto", false, ""},
+      {"allow-hotplug eth1", "allow-hotplug", true, "eth1"},
+      {"allow-hotplug eth1", "auto", false, ""},
+  };
+  netifaces::InterfacesReader r;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(r.readWord(c.line, c.word), std::make_pair(c.found, c.value));
+  }
+}
+
+}  // namespace

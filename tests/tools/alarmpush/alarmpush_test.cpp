@@ -1,0 +1,361 @@
+// alarmpush run as a process against the test database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "support/mongo_db.h"
+#include "support/private_server.h"
+#include "support/process.h"
+#include "support/log_lines.h"
+
+namespace {
+
+using test_support::BsonDoc;
+using test_support::ProcessResult;
+using test_support::RawMongo;
+using test_support::RunProcess;
+using test_support::ValueJson;
+
+const lib_util::Instant kStart = lib_util::Instant::FromUnixMillis(1709287200000);
+
+using test_support::CountLines;
+using test_support::CountPrefix;
+using test_support::LogLines;
+
+BsonDoc AlarmDoc(const std::string& evt, int code) {
+  BsonDoc d;
+  d.Text("ackid", "").Text("name", "alarm " + evt).Int32("code", code).Time("start_time", kStart);
+  d.Text("source_id", "s").Text("target_id", "u1").Text("message", "m").Text("evt_source_id", evt);
+  return d;
+}
+
+class AlarmpushTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = test_support::UniqueDbName(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override { raw.DropDatabase(db); }
+
+  ProcessResult Run(std::vector<std::string> extra = {"-v"}) {
+    std::vector<std::string> args = {"-h", "127.0.0.1", "-d", db};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProcess(CTL_ALARMPUSH_PATH, args);
+  }
+  std::map<std::string, BsonDoc> Pending() {
+    std::map<std::string, BsonDoc> out;
+    for (auto& d : raw.Find(db, "pending_message")) {
+      std::string id = ValueJson(d, "id");
+      out.emplace(id.substr(1, id.size() - 2), std::move(d));
+    }
+    return out;
+  }
+
+  std::string db;
+  RawMongo raw;
+};
+
+TEST_F(AlarmpushTest, NoAlarmsOnANewDatabase) {
+  auto r = Run();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(CountLines(r, "INFO", "Starting Alert Sender - putting all alarms in pending messages"), 1);
+  EXPECT_EQ(CountLines(r, "INFO", "DATABASE CONNECTED"), 1);
+  EXPECT_EQ(CountLines(r, "DEBUG", "Checking for all alarms..."), 1);
+  EXPECT_EQ(CountLines(r, "DEBUG", "No alarms found"), 1);
+  EXPECT_EQ(CountLines(r, "INFO", "Alert sender finished"), 1);
+  EXPECT_EQ(raw.CollectionNames(db).size(), 11u);
+  EXPECT_TRUE(Pending().empty());
+}
+
+TEST_F(AlarmpushTest, ThreeNewAlarmsGetThreeMessagesAndDebugLinesNeedVerbose) {
+  raw.InsertMany(db, "alerts", [] {
+    std::vector<BsonDoc> v;
+    v.push_back(AlarmDoc("e1", 101));
+    v.push_back(AlarmDoc("e2", 102));
+    v.push_back(AlarmDoc("e3", 103));
+    return v;
+  }());
+  auto r = Run({});
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(CountLines(r, "INFO", "Found3alarms"), 1);
+  EXPECT_EQ(CountLines(r, "INFO", "Created pending message for alarme2with code102"), 1);
+  EXPECT_EQ(CountPrefix(r, "INFO", "Created pending message for alarm"), 3);
+  EXPECT_EQ(CountPrefix(r, "DEBUG", ""), 0);
+  auto pending = Pending();
+  ASSERT_EQ(pending.size(), 3u);
+  for (auto& [id, doc] : pending) {
+    EXPECT_EQ(test_support::Keys(doc),
+              (std::vector<std::string>{"_id", "id", "type", "time_stamp"})) << id;
+    EXPECT_EQ(ValueJson(doc, "type"), "\"alerts\"");
+  }
+  auto again = Run({});
+  EXPECT_EQ(CountPrefix(again, "INFO", "Created pending message"), 0);
+  EXPECT_EQ(Pending().size(), 3u);
+}
+
+TEST_F(AlarmpushTest, ExistingFlaggedAndOtherTypeMessages) {
+  raw.InsertMany(db, "alerts", [] {
+    std::vector<BsonDoc> v;
+    for (const char* e : {"queued", "flagged", "other-type", "dup", "dup"}) v.push_back(AlarmDoc(e, 7));
+    return v;
+  }());
+  BsonDoc old_ts;
+  raw.Insert(db, "pending_message",
+             BsonDoc().Text("id", "queued").Text("type", "alerts").Time("time_stamp", kStart));
+  raw.Insert(db, "pending_message", BsonDoc().Text("id", "flagged").Text("type", "alerts")
+                                        .Time("time_stamp", kStart).Bool("do_not_retry", true));
+  raw.Insert(db, "pending_message",
+             BsonDoc().Text("id", "other-type").Text("type", "events").Time("time_stamp", kStart));
+
+  auto r = Run();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(CountLines(r, "DEBUG", "Pending message already exists for alarmqueued- skipping"), 1);
+  EXPECT_EQ(CountLines(r, "INFO", "Created pending message for alarmflaggedwith code7"), 1);
+  EXPECT_EQ(CountLines(r, "INFO", "Created pending message for alarmother-typewith code7"), 1);
+  EXPECT_EQ(CountLines(r, "INFO", "Created pending message for alarmdupwith code7"), 2);
+
+  auto pending = Pending();
+  ASSERT_EQ(pending.size(), 4u);
+  EXPECT_EQ(ValueJson(pending.at("queued"), "time_stamp"), ValueJson(AlarmDoc("x", 1), "start_time"))
+      << "a skipped message is left as it was";
+  EXPECT_EQ(ValueJson(pending.at("flagged"), "do_not_retry"), "");
+  EXPECT_EQ(ValueJson(pending.at("other-type"), "type"), "\"alerts\"");
+  EXPECT_EQ(ValueJson(pending.at("dup"), "type"), "\"alerts\"");
+}
+
+TEST_F(AlarmpushTest, MessagesBeyondTheFirstTenThousandAreSavedAgain) {
+  std::vector<BsonDoc> alarms, messages;
+  for (int i = 0; i < 12000; ++i) {
+    std::string id = "m" + std::to_string(i);
+    alarms.push_back(AlarmDoc(id, i));
+    messages.emplace_back();
+    messages.back().Text("id", id).Text("type", "alerts").Time("time_stamp", kStart);
+  }
+  for (int i = 0; i < 5; ++i) {
+    messages.emplace_back();
+    messages.back().Text("id", "f" + std::to_string(i)).Text("type", "alerts").Bool("do_not_retry", true);
+  }
+  raw.InsertMany(db, "alerts", alarms);
+  raw.InsertMany(db, "pending_message", messages);
+  auto r = Run({});
+  EXPECT_EQ(r.exit_status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(CountPrefix(r, "INFO", "Created pending message for alarm"), 2000);
+  EXPECT_EQ(raw.Count(db, "pending_message"), 12005);
+}
+
+// The log of a pass whose saves go in groups reads line for line as a pass of
+// single saves would write it, in alarm order: the store's lines for each
+// message (its refusal included) come right before that alarm's own line,
+// and a skipped alarm's line sits between its neighbours', across the
+// boundary of a group of 1000 messages. A refused message makes the exit
+// status 1.
+TEST_F(AlarmpushTest, LogReadsAsAPassOfSingleSavesInAlarmOrder) {
+  std::vector<std::string> keys = {"n0", "known1", "", "n3"};
+  for (int i = 4; i < 1003; ++i) keys.push_back("n" + std::to_string(i));  // crosses 1000 messages
+  for (const char* k : {"", "known2", "n1005", "known1", "n1007"}) keys.push_back(k);
+  std::vector<BsonDoc> alarms;
+  for (size_t i = 0; i < keys.size(); ++i) alarms.push_back(AlarmDoc(keys[i], int(i)));
+  raw.InsertMany(db, "alerts", alarms);
+  for (const char* k : {"known1", "known2"}) {
+    raw.Insert(db, "pending_message", BsonDoc().Text("id", k).Text("type", "alerts"));
+  }
+
+  // What a loop of single saves writes for each alarm: level and message
+  // (a trailing '*' matches any rest: the record and the request's result).
+  std::vector<std::pair<std::string, std::string>> want;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::string& k = keys[i];
+    if (k.rfind("known", 0) == 0) {
+      want.push_back({"DEBUG", "Pending message already exists for alarm" + k + "- skipping"});
+      continue;
+    }
+    want.push_back({"DEBUG", "Save Pending Message :*"});
+    if (k.empty()) {
+      want.push_back({"ERROR", "trying to save an empty pending message"});
+      want.push_back({"ERROR", "Failed to save pending message for alarm:"
+                               "trying to save an empty pending message"});
+    } else {
+      want.push_back({"DEBUG", "&{*"});
+      want.push_back({"INFO", "Created pending message for alarm" + k + "with code" +
+                                  std::to_string(i)});
+    }
+  }
+
+  auto r = Run();
+  EXPECT_EQ(r.exit_status, 1) << "a refused message is a failure of the pass";
+  std::vector<test_support::LogLine> got;
+  bool in_pass = false;
+  for (const auto& l : LogLines(r.err)) {
+    if (l.message == "List Pending Message (limited)") {
+      in_pass = true;
+      continue;
+    }
+    if (l.message == "Alert sender finished") break;
+    if (in_pass) got.push_back(l);
+  }
+  ASSERT_EQ(got.size(), want.size()) << r.err.substr(0, 3000);
+  for (size_t i = 0; i < want.size(); ++i) {
+    const auto& [level, message] = want[i];
+    bool same = message.back() == '*'
+                    ? got[i].message.rfind(message.substr(0, message.size() - 1), 0) == 0
+                    : got[i].message == message;
+    ASSERT_TRUE(got[i].level == level && same)
+        << "line " << i << ": want " << level << " " << message << "\n got " << got[i].level
+        << " " << got[i].message;
+  }
+  EXPECT_EQ(Pending().size(), keys.size() - 2 - 1) << "every key but the empty one, once";
+}
+
+// The exit status says whether every alarm that needed a message has one.
+// Errors of the start-up index creation are logged and do not count.
+TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
+  struct Case {
+    std::string name;
+    std::function<void(RawMongo&, const std::string& db)> seed;
+    int status;
+    std::optional<std::string> error;  // the run's one error line starts with it; none if unset
+  } cases[] = {
+      {"every alarm saved or skipped",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         raw.Insert(db, "alerts", AlarmDoc("a2", 2));
+         raw.Insert(db, "pending_message", BsonDoc().Text("id", "a2").Text("type", "alerts"));
+       },
+       0, std::nullopt},
+      {"alarms do not read",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         raw.Insert(db, "alerts", BsonDoc().Text("code", "not a number"));
+       },
+       1, "Failed to get alarms:"},
+      {"pending messages do not read",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         raw.Insert(db, "pending_message", BsonDoc().Int32("id", 5).Text("type", "alerts"));
+       },
+       1, "Failed to get existing pending messages:"},
+      {"start-up index creation fails, the pass succeeds",
+       [](RawMongo& raw, const std::string& db) {
+         raw.Insert(db, "alerts", AlarmDoc("a1", 1));
+         // The date-time index's name taken by a unique index on its keys.
+         auto [pool, err] = data_save::mongo::ClientPool::Create("mongodb://127.0.0.1:27017",
+                                                                 std::chrono::seconds(5));
+         ASSERT_FALSE(err);
+         auto entry = pool->Acquire();
+         auto coll = entry.GetCollection(db, "events");
+         BsonDoc key, spec, cmd;
+         key.Int32("date_time", 1).Int32("unit_id", 1);
+         spec.Doc("key", key).Text("name", "date_time_1_unit_id_1").Bool("unique", true);
+         cmd.Text("createIndexes", "events").Array("indexes", {&spec});
+         bson_error_t e;
+         ASSERT_TRUE(mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr,
+                                                               nullptr, &e)) << e.message;
+       },
+       0, ""},  // the server's text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    raw.DropDatabase(db);
+    c.seed(raw, db);
+    auto r = Run({});
+    EXPECT_EQ(r.exit_status, c.status) << r.err;
+    EXPECT_EQ(CountLines(r, "INFO", "Alert sender finished"), 1);
+    EXPECT_EQ(CountPrefix(r, "ERROR", ""), c.error ? 1 : 0) << r.err;
+    if (c.error) {
+      EXPECT_EQ(CountPrefix(r, "ERROR", *c.error), 1) << r.err;
+    }
+  }
+}
+
+TEST(AlarmpushProcess, UnreachableHostEndsWithStatusOne) {
+  auto r = RunProcess(CTL_ALARMPUSH_PATH, {"-h", "127.0.0.79", "-d", "unused"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_NE(r.err.find(" FATAL "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("DATABASE CONNECTED"), std::string::npos);
+  EXPECT_EQ(r.err.find("Alert sender finished"), std::string::npos);
+}
+
+TEST(AlarmpushProcess, BadOptionsAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string first_line;
+  } cases[] = {
+      {{"-x"}, 2, "flag provided but not defined: -x"},
+      {{"-h"}, 2, "flag needs an argument: -h"},
+      {{"-v=maybe"}, 2, "invalid boolean value \"maybe\" for -v: parse error"},
+      {{"-help"}, 0, "Usage of " CTL_ALARMPUSH_PATH ":"},
+      {{"--help"}, 0, "Usage of " CTL_ALARMPUSH_PATH ":"},
+  };
+  for (const auto& c : cases) {
+    auto r = RunProcess(CTL_ALARMPUSH_PATH, c.args);
+    EXPECT_EQ(r.exit_status, c.status) << c.args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
+    EXPECT_NE(r.err.find("  -d string\n    \tDatabase name (default \"glacette_db\")\n"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  -h string\n    \tDatabase host IP address (default \"localhost\")\n"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("  -v\tShow verbose comments\n"), std::string::npos);
+    EXPECT_NE(r.err.find("-v\tShow verbose comments\nExit status:\n  0\t"), std::string::npos);
+  }
+}
+
+// The server goes away in the middle of a pass of 20 000 alarms: the pass must
+// end within seconds (not 2 s per remaining alarm), and a second run completes
+// the queue with exactly one message per alarm.
+TEST(AlarmpushProcess, ServerStoppedMidPassThenSecondRunCompletes) {
+  if (auto why = test_support::PrivateServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("alarmpush-midpass-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string host = "127.0.0.23";
+  test_support::PrivateServer server(host, dir.string());
+  ASSERT_EQ(server.Start(), "");
+  const std::string db = "midpass";
+  const int kAlarms = 20000;
+  {
+    RawMongo raw(host);
+    std::vector<BsonDoc> alarms;
+    for (int i = 0; i < kAlarms; ++i) alarms.push_back(AlarmDoc("a" + std::to_string(i), i));
+    raw.InsertMany(db, "alerts", alarms);
+  }
+
+  ProcessResult first;
+  std::thread runner([&] {
+    test_support::ProcessOptions options;
+    options.timeout = std::chrono::seconds(120);
+    first = RunProcess(CTL_ALARMPUSH_PATH, {"-h", host, "-d", db}, options);
+  });
+  {
+    RawMongo watcher(host);
+    for (int i = 0; i < 2400 && watcher.Count(db, "pending_message") < 1000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  server.Stop();
+  runner.join();
+  EXPECT_FALSE(first.timed_out) << "the pass stalled after the server went away";
+  EXPECT_EQ(first.exit_status, 1) << "messages not saved are a failure of the pass";
+  EXPECT_NE(first.err.find("Failed to save pending message for alarm"), std::string::npos);
+
+  ASSERT_EQ(server.Start(), "");
+  auto second = RunProcess(CTL_ALARMPUSH_PATH, {"-h", host, "-d", db});
+  EXPECT_EQ(second.exit_status, 0) << second.err.substr(0, 2000);
+  RawMongo raw(host);
+  auto docs = raw.Find(db, "pending_message");
+  std::set<std::string> ids;
+  for (const auto& d : docs) ids.insert(ValueJson(d, "id"));
+  EXPECT_EQ(docs.size(), size_t(kAlarms));
+  EXPECT_EQ(ids.size(), size_t(kAlarms));
+  server.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
