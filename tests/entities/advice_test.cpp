@@ -11,6 +11,9 @@
 #include "entities/advice.h"
 #include "entities/events.h"
 #include "support/record_shape.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace entities_test {
 namespace {
@@ -38,7 +41,7 @@ TEST(AdviceRecord, StoredShapeAndJson) {
       "generated_on": @Z, "unit_id": "", "message": ""})"));
 
   Advice back;
-  ASSERT_FALSE(rec::FromBson(DocToRead(full).get(), back));
+  ASSERT_THAT(rec::FromBson(DocToRead(full).get(), back), IsOk());
   EXPECT_EQ(back, (Advice{"refill", "a-1", T(0), "u-1", "Add refrigerant", "3 kg"}));
   ExpectRoundTrip(back, "full");
   ExpectRoundTrip(Advice{}, "empty");

@@ -10,6 +10,9 @@
 #include "entities/pending_message.h"
 #include "lib_util/log/format.h"
 #include "support/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace entities_test {
 namespace {
@@ -65,15 +68,15 @@ TEST(AlarmRecord, ReadsBackWhatWasStoredAndAcceptsNullEnd) {
   Alarm a = ActiveAlarm();
   a.EndTime = kEnd + std::chrono::microseconds(700);  // finer than stored
   Doc d;
-  ASSERT_FALSE(rec::ToBson(a, d.get()));
+  ASSERT_THAT(rec::ToBson(a, d.get()), IsOk());
   Alarm back;
-  ASSERT_FALSE(rec::FromBson(d.get(), back));
+  ASSERT_THAT(rec::FromBson(d.get(), back), IsOk());
   a.EndTime = kEnd;
   EXPECT_EQ(back, a);
 
   Doc stored = Parse(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "ackid": "",
       "name": "n", "code": {"$numberLong": "103"}, "end_time": null})");
-  ASSERT_FALSE(rec::FromBson(stored.get(), back));
+  ASSERT_THAT(rec::FromBson(stored.get(), back), IsOk());
   EXPECT_EQ(back.Code, 103);
   EXPECT_TRUE(back.EndTime.IsZero());
   EXPECT_TRUE(back.StartTime.IsZero());
@@ -91,7 +94,7 @@ TEST(AlarmRecord, JsonForm) {
   EXPECT_EQ(j.begin().key(), "ack_id");
   EXPECT_EQ(j["end_time"], "2024-03-01T11:00:00Z");
   Alarm back;
-  ASSERT_FALSE(rec::FromJson(j, back));
+  ASSERT_THAT(rec::FromJson(j, back), IsOk());
   EXPECT_EQ(back, a);
 }
 

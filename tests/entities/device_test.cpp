@@ -11,6 +11,10 @@
 #include "entities/idevice.h"
 #include "entities/interface_4g_status.h"
 #include "entities/sample_devices.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace entities_test {
 namespace {
@@ -91,7 +95,7 @@ TEST(DeviceRecords, GpioCardWithEverythingOff) {
 
   // Reading that document back gives the states off again.
   entities::ModuleGPIO back;
-  ASSERT_FALSE(rec::FromBson(Parse(stored).get(), back));
+  ASSERT_THAT(rec::FromBson(Parse(stored).get(), back), IsOk());
   EXPECT_EQ(back, g);
 
   // In JSON the states are flattened and never left out.
@@ -190,7 +194,7 @@ TEST(DeviceRecords, JsonKeysEqualDocumentKeys) {
   const std::vector<IDevice> devices = {Head("x"), Measure(), all_on, Energy(), Controller()};
   for (const IDevice& d : devices) {
     Doc doc;
-    ASSERT_FALSE(entities::ToBson(d, doc.get()));
+    ASSERT_THAT(entities::ToBson(d, doc.get()), IsOk());
     std::vector<std::string> bson_keys;
     bson_iter_t it;
     ASSERT_TRUE(bson_iter_init(&it, doc.get()));
@@ -202,7 +206,7 @@ TEST(DeviceRecords, JsonKeysEqualDocumentKeys) {
   }
   EXPECT_TRUE(entities::ToJson(IDevice{}).is_null());
   Doc nothing;
-  ASSERT_FALSE(entities::ToBson(IDevice{}, nothing.get()));
+  ASSERT_THAT(entities::ToBson(IDevice{}, nothing.get()), IsOk());
   EXPECT_EQ(Canon(nothing.get()), CanonOf("{}"));
 }
 
@@ -215,7 +219,7 @@ IDevice ReadBsonAs(const IDevice& like, const bson_t* doc) {
           return IDevice{};
         } else {
           T out;
-          EXPECT_FALSE(rec::FromBson(doc, out));
+          EXPECT_THAT(rec::FromBson(doc, out), IsOk());
           return IDevice(out);
         }
       },
@@ -230,7 +234,7 @@ IDevice ReadJsonAs(const IDevice& like, const nlohmann::json& j) {
           return IDevice{};
         } else {
           T out;
-          EXPECT_FALSE(rec::FromJson(j, out));
+          EXPECT_THAT(rec::FromJson(j, out), IsOk());
           return IDevice(out);
         }
       },
@@ -253,7 +257,7 @@ TEST(DeviceRecords, RoundTripThroughBsonAndJson) {
   for (const auto& [name, d] : cases) {
     SCOPED_TRACE(name);
     Doc doc;
-    ASSERT_FALSE(entities::ToBson(d, doc.get()));
+    ASSERT_THAT(entities::ToBson(d, doc.get()), IsOk());
     EXPECT_EQ(ReadBsonAs(d, doc.get()), d);
     // Through the JSON text, as it travels.
     auto text = entities::ToJson(d).dump();
@@ -262,11 +266,11 @@ TEST(DeviceRecords, RoundTripThroughBsonAndJson) {
 
   entities::GaugeCalibre g{"SG-7", {0.5, 2.25}, kTestTime, {}};
   Doc doc;
-  ASSERT_FALSE(rec::ToBson(g, doc.get()));
+  ASSERT_THAT(rec::ToBson(g, doc.get()), IsOk());
   entities::GaugeCalibre back;
-  ASSERT_FALSE(rec::FromBson(doc.get(), back));
+  ASSERT_THAT(rec::FromBson(doc.get(), back), IsOk());
   EXPECT_EQ(back, g);
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(rec::ToJson(g).dump()), back));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(rec::ToJson(g).dump()), back), IsOk());
   EXPECT_EQ(back, g);
 }
 
@@ -277,7 +281,7 @@ TEST(DeviceRecords, StrictDocumentReadingStopsAtAWrongType) {
       "hp_gas_min": 7.5, "hp_max": "x", "hp_min": 9.5})");
   entities::ModuleMeasure m;
   auto err = rec::FromBson(doc.get(), m);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), ::testing::HasSubstr("hp_max"));
   EXPECT_EQ(m.Device.Name, "m");
   EXPECT_EQ(m.HpGasMin, 7.5);

@@ -13,6 +13,10 @@
 #include "entities/advice.h"
 #include "entities/events.h"
 #include "support/record_shape.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace entities_test {
 namespace {
@@ -108,7 +112,7 @@ TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
     ConfigChange change{"p", c.value, Any(), ""};
     EXPECT_EQ(DocumentOf(change), Want(c.stored));
     ConfigChange back;
-    ASSERT_FALSE(rec::FromBson(DocToRead(c.stored).get(), back));
+    ASSERT_THAT(rec::FromBson(DocToRead(c.stored).get(), back), IsOk());
     EXPECT_EQ(back, change);
     ExpectRoundTrip(change, c.label);
   }
@@ -116,15 +120,15 @@ TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
 
 TEST(EventRecord, ReadingIgnoresTheDatabaseIdAndWrongTypesFail) {
   Event e;
-  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"},
-      "id": "ev-1", "code": {"$numberLong": "103"}, "target_id": "u-1"})").get(), e));
+  ASSERT_THAT(rec::FromBson(DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"},
+      "id": "ev-1", "code": {"$numberLong": "103"}, "target_id": "u-1"})").get(), e), IsOk());
   EXPECT_EQ(e.Id, "ev-1");
   EXPECT_EQ(e.Code, entities::EVENT_LOW_LEVEL_ALARM);
   EXPECT_EQ(e.TargetId, "u-1");
   EXPECT_EQ(e.ExtraInfo, entities::ExtraInfo{});
 
   auto err = rec::FromBson(DocToRead(R"({"extra_info": {"leak_info": {"leak": 3}}})").get(), e);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), ::testing::HasSubstr("extra_info.leak_info.leak"));
 }
 

@@ -14,6 +14,10 @@
 #include "lib_util/record/record.h"
 #include "support/modem_link_double.h"
 #include "uses_cases/interfaces/modem_interface.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace {
 
@@ -52,7 +56,7 @@ TEST(Interface4GStatusWithoutLink, EveryOperationFailsAndNothingChanges) {
   EXPECT_EQ(info, before);  // the same values, only the error added
 
   EXPECT_EQ(status, before);
-  EXPECT_FALSE(status.Err);
+  EXPECT_THAT(status.Err, IsOk());
   EXPECT_FALSE(called);
 }
 
@@ -68,7 +72,7 @@ TEST(Interface4GStatusWithLink, SignalInfoReadsThroughTheLink) {
   EXPECT_EQ(info.Level, 61);
   EXPECT_TRUE(info.Connected);
   EXPECT_EQ(info.NetworkName, "LinkNet");
-  EXPECT_FALSE(info.Err);  // a success clears the last error
+  EXPECT_THAT(info.Err, IsOk());  // a success clears the last error
   EXPECT_EQ(info, status);
 }
 
@@ -87,11 +91,11 @@ TEST(Interface4GStatusWithLink, FailingQueryStopsTheReadingAndIsKept) {
   EXPECT_EQ(info.NetworkName, "TestNet");
 
   auto [level, err] = status.GetSignalLevel();
-  EXPECT_TRUE(err);
+  EXPECT_THAT(err, Not(IsOk()));
   EXPECT_EQ(status.Level, 80);
   link->fail.clear();
-  EXPECT_FALSE(status.SendSMS("+33000000000", "hi"));
-  EXPECT_FALSE(status.Err);
+  EXPECT_THAT(status.SendSMS("+33000000000", "hi"), IsOk());
+  EXPECT_THAT(status.Err, IsOk());
 }
 
 TEST(Interface4GStatusWithLink, ListenerReceivesTheStatusAsTheModem) {
@@ -117,7 +121,7 @@ TEST(Interface4GStatusWithLink, LinkAndErrorStayOutOfTheJsonForm) {
 
   Interface4GStatus back;
   back.Mod = status.Mod;
-  EXPECT_FALSE(lib_util::record::FromJson(nlohmann::json::parse(json), back));
+  EXPECT_THAT(lib_util::record::FromJson(nlohmann::json::parse(json), back), IsOk());
   EXPECT_EQ(back.Mod, nullptr);  // reading resets the record
   EXPECT_EQ(back, Sample());
 
@@ -138,12 +142,12 @@ TEST(Interface4GStatusRecord, JsonForm) {
             R"({"imsi":"","level":0,"connected":false,"ccid":"","name":""})");
 
   interface_4g::Interface4GStatus back;
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(rec::ToJson(s).dump()), back));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(rec::ToJson(s).dump()), back), IsOk());
   EXPECT_EQ(back, s);
   // A level outside the signed 8-bit range is refused; the rest is read.
   auto err = rec::FromJson(
       nlohmann::json::parse(R"({"imsi":"i","level":300,"connected":true,"name":"n"})"), back);
-  EXPECT_TRUE(err);
+  EXPECT_THAT(err, Not(IsOk()));
   EXPECT_EQ(back, (interface_4g::Interface4GStatus{"i", 0, true, "", "n"}));
 }
 

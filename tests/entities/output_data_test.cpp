@@ -10,6 +10,10 @@
 
 #include "entities/output_data.h"
 #include "support/record_shape.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace entities_test {
 namespace {
@@ -136,22 +140,22 @@ TEST(OutputDataRecord, TemperaturesOfZeroReadBackAsZero) {
   BaseOutputData& b = o.BaseOutputData;
   b.InputTemp = b.OutputTemp = b.SuctionTemp = b.ExternalTemp = b.DischargeTemp = 0;
   Doc d;
-  ASSERT_FALSE(rec::ToBson(o, d.get()));
+  ASSERT_THAT(rec::ToBson(o, d.get()), IsOk());
   for (const char* key :
        {"input_temp", "output_temp", "suction_temp", "external_temp", "discharge_temp"}) {
     bson_iter_t it;
     EXPECT_FALSE(bson_iter_init_find(&it, d.get(), key)) << key;
   }
   OutputDataUnit back;
-  ASSERT_FALSE(rec::FromBson(d.get(), back));
+  ASSERT_THAT(rec::FromBson(d.get(), back), IsOk());
   EXPECT_EQ(back, o);
 }
 
 TEST(OutputDataRecord, NullEnergyReadsAsAnEmptyList) {
   OutputDataUnit o;
-  ASSERT_FALSE(rec::FromBson(
+  ASSERT_THAT(rec::FromBson(
       DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "date_time": @T0,
-      "unit_id": "u-1", "energy": null})").get(), o));
+      "unit_id": "u-1", "energy": null})").get(), o), IsOk());
   EXPECT_TRUE(o.BaseOutputData.Energy.empty());
   EXPECT_EQ(o, ZeroOutput());
 }
@@ -181,15 +185,15 @@ TEST(OutputDataRecord, JsonFormWritesEveryField) {
 
 TEST(OutputDataRecord, PhaseCosineHasItsOwnKeyInEachForm) {
   Phase p;
-  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"cos_phi": 0.9, "voltage": 230.0})").get(), p));
+  ASSERT_THAT(rec::FromBson(DocToRead(R"({"cos_phi": 0.9, "voltage": 230.0})").get(), p), IsOk());
   EXPECT_EQ(p.CosPhis, 0);
   EXPECT_EQ(p.Voltage, 230);
-  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"cos_phis": 0.9})").get(), p));
+  ASSERT_THAT(rec::FromBson(DocToRead(R"({"cos_phis": 0.9})").get(), p), IsOk());
   EXPECT_EQ(p.CosPhis, 0.9);
 
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(R"({"cos_phis": 0.9})"), p));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(R"({"cos_phis": 0.9})"), p), IsOk());
   EXPECT_EQ(p.CosPhis, 0);
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(R"({"cos_phi": 0.9})"), p));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(R"({"cos_phi": 0.9})"), p), IsOk());
   EXPECT_EQ(p.CosPhis, 0.9);
 }
 
@@ -206,13 +210,13 @@ TEST(OutputDataRecord, GazInLiquidPercentAboveTheSignedRangeIsRefused) {
     Doc d;
     auto err = rec::ToBson(o, d.get());
     if (c.ok) {
-      ASSERT_FALSE(err) << err.message();
+      ASSERT_THAT(err, IsOk());
       bson_iter_t it;
       ASSERT_TRUE(bson_iter_init_find(&it, d.get(), "gaz_in_liquid_percent"));
       EXPECT_EQ(bson_iter_type(&it), BSON_TYPE_INT64);
       EXPECT_EQ(static_cast<uint64_t>(bson_iter_int64(&it)), c.value);
     } else {
-      ASSERT_TRUE(err);
+      ASSERT_THAT(err, Not(IsOk()));
       EXPECT_THAT(err.message(), HasSubstr("gaz_in_liquid_percent"));
     }
   }

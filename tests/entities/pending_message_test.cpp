@@ -10,6 +10,10 @@
 #include "entities/pending_message.h"
 #include "lib_util/log/format.h"
 #include "support/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace entities_test {
 namespace {
@@ -40,19 +44,19 @@ TEST(PendingMessageRecord, StoredShape) {
 TEST(PendingMessageRecord, ReadsBackAndIgnoresOtherKeys) {
   PendingMessage m{"evt-1", "alerts", kTestTime, true};
   Doc d;
-  ASSERT_FALSE(rec::ToBson(m, d.get()));
+  ASSERT_THAT(rec::ToBson(m, d.get()), IsOk());
   PendingMessage back;
-  ASSERT_FALSE(rec::FromBson(d.get(), back));
+  ASSERT_THAT(rec::FromBson(d.get(), back), IsOk());
   EXPECT_EQ(back, m);
 
   Doc other = Parse(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "id": "x",
       "payload": {"a": 1}})");
-  ASSERT_FALSE(rec::FromBson(other.get(), back));
+  ASSERT_THAT(rec::FromBson(other.get(), back), IsOk());
   EXPECT_EQ(back, (PendingMessage{"x", "", Instant(), false}));
 
   Doc flagged_wrong = Parse(R"({"id": "x", "do_not_retry": "yes"})");
   auto err = rec::FromBson(flagged_wrong.get(), back);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), ::testing::HasSubstr("do_not_retry"));
   EXPECT_EQ(back.Id, "x");
 }

@@ -15,6 +15,9 @@
 #include "lib_util/log/format.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/record/any.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace entities_test {
 namespace {
@@ -106,7 +109,7 @@ TEST(SecretMasking, JsonDocumentsAtAnyDepth) {
 TEST(SecretMasking, DocumentReadAsAGenericMap) {
   // As the device store logs a document read from the database.
   Doc stored;
-  ASSERT_FALSE(rec::ToBson(Controller(), stored.get()));
+  ASSERT_THAT(rec::ToBson(Controller(), stored.get()), IsOk());
   rec::Any::Document map;
   ASSERT_FALSE(rec::DocumentFromBson(stored.get(), map));
   ASSERT_THAT(rec::LogText(rec::Any(map), false), HasSubstr(kWifi));  // the unmasked map shows it

@@ -8,6 +8,9 @@
 #include "entities/tokens.h"
 #include "lib_util/hardware/local_storage.h"
 #include "support/record_shape.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace entities_test {
 namespace {
@@ -42,10 +45,10 @@ TEST(ServiceRecords, JsonForms) {
   EXPECT_EQ(DocumentOf(RecalReappProgression{"", 0.5}), Want(R"({"progression": 0.5})"));
 
   CurrentConnectionStatus status_back;
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(rec::ToJson(status).dump()), status_back));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(rec::ToJson(status).dump()), status_back), IsOk());
   EXPECT_EQ(status_back, status);
   Message sms_back;
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(rec::ToJson(sms).dump()), sms_back));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(rec::ToJson(sms).dump()), sms_back), IsOk());
   EXPECT_EQ(sms_back, sms);
   ExpectRoundTrip(RecalReappProgression{"u-1", 42.5}, "progression");
 }

@@ -7,6 +7,9 @@
 #include "entities/tokens.h"
 #include "lib_util/hardware/local_storage.h"
 #include "support/record_shape.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace entities_test {
 namespace {
@@ -30,7 +33,7 @@ TEST(TokensRecord, NeverFilledListIsNull) {
                          "last_interaction": "2024-03-01T10:00:00.25Z"})"));
 
   ListOfBlackListedTokens back;
-  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"tokens": null, "last_interaction": @Z})").get(), back));
+  ASSERT_THAT(rec::FromBson(DocToRead(R"({"tokens": null, "last_interaction": @Z})").get(), back), IsOk());
   EXPECT_TRUE(back.Tokens.IsNil());
   EXPECT_TRUE(back.LastInteraction.IsZero());
 

@@ -11,6 +11,10 @@
 #include "entities/unit.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/record_shape.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace entities_test {
 namespace {
@@ -287,7 +291,7 @@ TEST(UnitRecord, AllFalseFlagsDocument) {
   Unit u;
   u.Equipment = {"n", "unit", "i", {}};
   Doc d;
-  ASSERT_FALSE(rec::ToBson(u, d.get()));
+  ASSERT_THAT(rec::ToBson(u, d.get()), IsOk());
   bson_iter_t it, flags;
   ASSERT_TRUE(bson_iter_init_find(&it, d.get(), "unit_flags_and_alarms"));
   ASSERT_TRUE(bson_iter_recurse(&it, &flags));
@@ -302,30 +306,30 @@ TEST(UnitRecord, AllFalseFlagsDocument) {
 TEST(UnitRecord, AdjustmentKeysDifferBetweenTheForms) {
   // A document written under the JSON spelling reads an adjustment day of 0.
   Unit u;
-  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"name": "n", "id": "i", "adjustment_day": 12,
-      "adjustment_percentage": 30, "adjustement_percentage": 5})").get(), u));
+  ASSERT_THAT(rec::FromBson(DocToRead(R"({"name": "n", "id": "i", "adjustment_day": 12,
+      "adjustment_percentage": 30, "adjustement_percentage": 5})").get(), u), IsOk());
   EXPECT_EQ(u.AdjustmentDay, 0);
   EXPECT_EQ(u.AdjustmentPercentage, 5);
   EXPECT_EQ(u.Equipment.Name, "n");
 
-  ASSERT_FALSE(rec::FromBson(DocToRead(R"({"adjustement_day": 12})").get(), u));
+  ASSERT_THAT(rec::FromBson(DocToRead(R"({"adjustement_day": 12})").get(), u), IsOk());
   EXPECT_EQ(u.AdjustmentDay, 12);
 
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(R"({"adjustement_day": 12})"), u));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(R"({"adjustement_day": 12})"), u), IsOk());
   EXPECT_EQ(u.AdjustmentDay, 0);
-  ASSERT_FALSE(rec::FromJson(nlohmann::json::parse(R"({"adjustment_day": 12})"), u));
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(R"({"adjustment_day": 12})"), u), IsOk());
   EXPECT_EQ(u.AdjustmentDay, 12);
 }
 
 TEST(UnitRecord, ConfigsReadOnlyUnderTheirOwnKeys) {
   Unit u;
-  ASSERT_FALSE(rec::FromBson(
-      DocToRead(R"({"configs": {"wsizemean": 12, "WsizeMed": 4, "maxvol": 2.5}})").get(), u));
+  ASSERT_THAT(rec::FromBson(
+      DocToRead(R"({"configs": {"wsizemean": 12, "WsizeMed": 4, "maxvol": 2.5}})").get(), u), IsOk());
   EXPECT_EQ(u.Configs.WsizeMean, 12);
   EXPECT_EQ(u.Configs.WsizeMed, 0);
   EXPECT_EQ(u.Configs.MaxVol, 2.5);
-  ASSERT_FALSE(rec::FromJson(
-      nlohmann::json::parse(R"({"configs": {"WsizeMean": 12, "wsizemed": 4}})"), u));
+  ASSERT_THAT(rec::FromJson(
+      nlohmann::json::parse(R"({"configs": {"WsizeMean": 12, "wsizemed": 4}})"), u), IsOk());
   EXPECT_EQ(u.Configs.WsizeMean, 12);
   EXPECT_EQ(u.Configs.WsizeMed, 0);
 }
@@ -334,13 +338,13 @@ TEST(UnitRecord, WrongTypeStopsTheDocumentButNotTheJson) {
   const char* bad = R"({"name": "n", "hp_consign": "x", "lp_consign": 3})";
   Unit u;
   auto err = rec::FromBson(DocToRead(bad).get(), u);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), HasSubstr("hp_consign"));
   EXPECT_EQ(u.Equipment.Name, "n");
   EXPECT_EQ(u.LpConsign, 0);  // after the failing key
 
   err = rec::FromJson(nlohmann::json::parse(bad), u);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), HasSubstr("hp_consign"));
   EXPECT_EQ(u.Equipment.Name, "n");
   EXPECT_EQ(u.HpConsign, 0);
@@ -348,12 +352,12 @@ TEST(UnitRecord, WrongTypeStopsTheDocumentButNotTheJson) {
 
   err = rec::FromBson(
       DocToRead(R"({"unit_flags_and_alarms": {"technical_error": {"hp": "yes"}}})").get(), u);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), HasSubstr("unit_flags_and_alarms.technical_error.hp"));
 
   // An out-of-range value for a small integer field is refused too.
   err = rec::FromBson(DocToRead(R"({"adjustement_percentage": 300})").get(), u);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), HasSubstr("adjustement_percentage"));
 }
 

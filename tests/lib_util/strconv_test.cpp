@@ -7,6 +7,9 @@
 
 #include "lib_util/strconv.h"
 #include "lib_util/time/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace lib_util {
 namespace {
@@ -32,7 +35,7 @@ TEST(ParseInt, DecimalWithOptionalSignOnly) {
     if (c.error) {
       EXPECT_EQ(err.message(), c.error) << c.text;
     } else {
-      EXPECT_FALSE(err) << c.text;
+      EXPECT_THAT(err, IsOk()) << c.text;
       EXPECT_EQ(v, c.value);
     }
   }

@@ -12,6 +12,7 @@
 
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "lib_util/record/record.h"
+#include "support/error_matchers.h"
 
 namespace test_support {
 
@@ -46,7 +47,7 @@ template <class R>
 std::string DocumentOf(const R& r) {
   Doc d;
   lib_util::Error err = lib_util::record::ToBson(r, d.get());
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_THAT(err, test_support::IsOk());
   return Canon(d.get());
 }
 

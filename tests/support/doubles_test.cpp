@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace {
 
@@ -19,7 +22,7 @@ TEST(RecordingPublisherDouble, RecordsTopicsAndBytesUnchangedAndAnswersTheSetErr
   RecordingPublisher publisher;
   interfaces::RemotePublisher& p = publisher;
   const interfaces::Bytes raw = {'a', 0, 0xC3, 0xA9, '\n'};
-  EXPECT_FALSE(p.PublishFirmware("orvan/gpio/G1/leds", raw));
+  EXPECT_THAT(p.PublishFirmware("orvan/gpio/G1/leds", raw), IsOk());
   publisher.SetError(Error("not connected"));
   EXPECT_EQ(p.PublishGeneric("t/2", interfaces::BytesOf("x y")), Error("not connected"));
   EXPECT_EQ(p.PublishOffset("M-01", entities::GaugeOffset{}), Error("not connected"));
@@ -70,7 +73,7 @@ TEST(RecordingSystemDouble, ServesAsAMountWithTheSetAnswers) {
 
   system->SetError("RebootDevice", Error("busy"));
   EXPECT_EQ(system->RebootDevice("from screen"), Error("busy"));
-  EXPECT_FALSE(system->DisplayMessage("Ok"));
+  EXPECT_THAT(system->DisplayMessage("Ok"), IsOk());
   system->SetUsbDevices({{"sda1", "KEY"}});
   EXPECT_EQ(system->GetUsbDevices().first, (std::map<std::string, std::string>{{"sda1", "KEY"}}));
   EXPECT_TRUE(system->IsUsbAlreadyMounted("sda1"));

@@ -16,6 +16,7 @@
 #include "lib_util/record/record.h"
 #include "lib_util/time/instant.h"
 #include "support/bson_text.h"
+#include "support/error_matchers.h"
 
 namespace test_support {
 
@@ -60,16 +61,16 @@ template <class R>
 void ExpectRoundTrip(const R& r, const std::string& label) {
   SCOPED_TRACE(label);
   Doc d;
-  ASSERT_FALSE(lib_util::record::ToBson(r, d.get()));
+  ASSERT_THAT(lib_util::record::ToBson(r, d.get()), test_support::IsOk());
   R from_bson;
   lib_util::Error err = lib_util::record::FromBson(d.get(), from_bson);
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, test_support::IsOk());
   EXPECT_TRUE(from_bson == r) << "BSON " << Canon(d.get());
 
   std::string text = lib_util::record::ToJson(r).dump();
   R from_json;
   err = lib_util::record::FromJson(nlohmann::ordered_json::parse(text), from_json);  // keeps key order
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, test_support::IsOk());
   EXPECT_TRUE(from_json == r) << "JSON " << text;
 }
 

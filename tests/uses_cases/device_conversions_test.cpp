@@ -12,6 +12,9 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/record/any.h"
 #include "uses_cases/device_conversions.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace entities_test {
 namespace {
@@ -31,7 +34,7 @@ nlohmann::ordered_json AsStoredMap(const IDevice& d) {
   bson_oid_t oid;
   bson_oid_init_from_string(&oid, "65e1a0000000000000000001");
   BSON_APPEND_OID(doc.get(), "_id", &oid);
-  EXPECT_FALSE(entities::ToBson(d, doc.get()));
+  EXPECT_THAT(entities::ToBson(d, doc.get()), IsOk());
   BSON_APPEND_UTF8(doc.get(), "installer_note", "left by hand");
   rec::Any::Document map;
   EXPECT_FALSE(rec::DocumentFromBson(doc.get(), map));

@@ -15,6 +15,9 @@
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/time/clock.h"
 #include "support/doubles.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace connection_test {
 namespace {
@@ -55,7 +58,7 @@ class SleepRecorder {
 TEST(ActivateAcessMode, StartsThenEnablesTheServiceShowingGrowingDots) {
   RecordingRunner runner;
   CaptureSink sink;
-  EXPECT_FALSE(connection::ActivateAcessMode());
+  EXPECT_THAT(connection::ActivateAcessMode(), IsOk());
   EXPECT_EQ(Lines(runner), (Args{
                                "systemctl start hostapd.service",
                                "oled_screen -c -f0 -m access mode~~in progress.",
@@ -69,7 +72,7 @@ TEST(ActivateAcessMode, StartsThenEnablesTheServiceShowingGrowingDots) {
 TEST(DeactivateAcessMode, StopsThenDisablesTheServiceShowingGrowingDots) {
   RecordingRunner runner;
   CaptureSink sink;
-  EXPECT_FALSE(connection::DeactivateAcessMode());
+  EXPECT_THAT(connection::DeactivateAcessMode(), IsOk());
   EXPECT_EQ(Lines(runner), (Args{
                                "systemctl stop hostapd.service",
                                "oled_screen -c -f0 -m Disable~~in progress.",

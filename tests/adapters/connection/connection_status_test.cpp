@@ -17,6 +17,9 @@
 #include "lib_util/hardware/net_check/net_check.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace connection_test {
 namespace {
@@ -74,7 +77,7 @@ TEST(GetCurrentCnxInfos, AddressMaskAndHardwareAddressWithTheirLogLines) {
   EXPECT_EQ(ip, "10.20.0.5") << "the first address only";
   EXPECT_EQ(mac, "00:1a:2b:3c:4d:5e");
   EXPECT_EQ(mask, "ffff0000");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(sink.Messages(Level::Info),
             (Args{"Current IP address : 10.20.0.5", "ffff0000", "Hardware name : eth1",
                   "MAC address : 00:1a:2b:3c:4d:5e", "Physical hardware address :00:1a:2b:3c:4d:5e"}));
@@ -139,7 +142,7 @@ TEST(GetCurrentCnxInfos, AFailedListingIsIgnored) {
   EXPECT_EQ(ip, "");
   EXPECT_EQ(mask, "");
   EXPECT_EQ(mac, "b8:27:eb:0a:ff:01");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
 }
 
 TEST(MaskFromHex, PairsUpToTheFirstBadOneThenTheFirstFourBytes) {

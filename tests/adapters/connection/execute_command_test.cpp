@@ -16,6 +16,10 @@
 #include "lib_util/hardware/net_check/net_check.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace connection_test {
 namespace {
@@ -33,10 +37,10 @@ TEST(ExecuteCommand, LogsTheProgramAndItsOutputButNeverTheArguments) {
 
   auto [out, err] = connection::ExecuteCommand("systemctl", {"start", "secret-unit-arg"});
   EXPECT_EQ(out, "unit started\n");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   auto [out2, err2] = connection::ExecuteCommand("/sbin/route", {});
   EXPECT_EQ(out2, "partial table\n") << "the output comes with the failure";
-  ASSERT_TRUE(err2);
+  ASSERT_THAT(err2, Not(IsOk()));
   EXPECT_EQ(err2.message(), "/sbin/route: exit status 1");
 
   EXPECT_EQ(runner.Runs()[0].args, (Args{"start", "secret-unit-arg"}));

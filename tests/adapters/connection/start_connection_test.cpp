@@ -23,6 +23,9 @@
 #include "lib_util/time/clock.h"
 #include "support/modem_link_double.h"
 #include "support/doubles.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace connection_test {
 namespace {
@@ -83,12 +86,12 @@ class StartConnectionTest : public data_save::StoreTest {
 
   // Stores `c` and answers it as the store reads it back.
   ControllerConfig Seed(const ControllerConfig& c) {
-    EXPECT_FALSE(ctx->SaveController(c));
+    EXPECT_THAT(ctx->SaveController(c), IsOk());
     return Stored();
   }
   ControllerConfig Stored() {
     auto [c, err] = ctx->GetController();
-    EXPECT_FALSE(err) << err.message();
+    EXPECT_THAT(err, IsOk());
     return c;
   }
   void Route(const std::string& fixture) { runner.SetAnswer(kRoute, ReadFixture(fixture)); }
@@ -343,7 +346,7 @@ TEST_F(StartConnectionTest, UnreadableControllerRunsNothingAndSavesNothing) {
     ControllerConfig c = MakeController();
     c.Device.Type = "controller";
     auto [doc, encode_err] = data_save::mongo::ToDoc(c);
-    ASSERT_FALSE(encode_err);
+    ASSERT_THAT(encode_err, IsOk());
     test_support::BsonDoc stored;
     bson_copy_to_excluding_noinit(doc.view(), stored.get(), "mqtt_host", nullptr);
     stored.Int32("mqtt_host", 1883);
@@ -370,7 +373,7 @@ TEST_F(StartConnectionTest, UnreadableTimeZoneIsNoErrorAndTheRefreshGoesOn) {
   Resolves(true);
   ControllerConfig c = MakeController();
   auto [doc, encode_err] = data_save::mongo::ToDoc(c);
-  ASSERT_FALSE(encode_err);
+  ASSERT_THAT(encode_err, IsOk());
   test_support::BsonDoc stored;
   bson_copy_to_excluding_noinit(doc.view(), stored.get(), "time_zone", nullptr);
   stored.Int32("time_zone", 2);

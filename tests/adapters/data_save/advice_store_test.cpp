@@ -5,6 +5,9 @@
 #include "entities/advice.h"
 #include "entities/events.h"
 #include "store_helpers.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save_test {
 namespace {
@@ -27,19 +30,19 @@ TEST_F(AdviceStoreTest, SavedTwiceDeletedOneByOne) {
 
   // "advices" is not among the collections created at start.
   EXPECT_EQ(raw.Count(db, "advices"), 0);
-  ASSERT_FALSE(ctx->SaveAdvice(a));
-  ASSERT_FALSE(ctx->SaveAdvice(a));
-  ASSERT_FALSE(ctx->SaveAdvice(b));
+  ASSERT_THAT(ctx->SaveAdvice(a), IsOk());
+  ASSERT_THAT(ctx->SaveAdvice(a), IsOk());
+  ASSERT_THAT(ctx->SaveAdvice(b), IsOk());
   auto [list, err] = ctx->ListAdvices();
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(std::count(list.begin(), list.end(), a), 2);
   EXPECT_EQ(std::count(list.begin(), list.end(), b), 1);
 
-  EXPECT_FALSE(ctx->DeleteAdvice("a1"));
+  EXPECT_THAT(ctx->DeleteAdvice("a1"), IsOk());
   EXPECT_EQ(raw.Count(db, "advices", BsonDoc().Text("advice_id", "a1")), 1);
-  EXPECT_FALSE(ctx->DeleteAdvice("a1"));
-  EXPECT_FALSE(ctx->DeleteAdvice("a1")) << "a miss is no error";
+  EXPECT_THAT(ctx->DeleteAdvice("a1"), IsOk());
+  EXPECT_THAT(ctx->DeleteAdvice("a1"), IsOk()) << "a miss is no error";
   EXPECT_EQ(raw.Count(db, "advices", BsonDoc().Text("advice_id", "a1")), 0);
   EXPECT_EQ(raw.Count(db, "advices"), 1);
 

@@ -6,6 +6,10 @@
 #include "lib_util/log/capture_sink.h"
 #include "support/store_fixture.h"
 #include "support/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save {
 namespace {
@@ -41,7 +45,7 @@ class AlarmStoreTest : public StoreTest {};
 
 TEST_F(AlarmStoreTest, StoredShapeOfAnActiveAndAnEndedAlarm) {
   Alarm a = MakeAlarm(5000000000, kTestTime, "u1", "e1");
-  ASSERT_FALSE(ctx->SaveAlarm(a));
+  ASSERT_THAT(ctx->SaveAlarm(a), IsOk());
   auto docs = raw.Find(db, "alerts");
   ASSERT_EQ(docs.size(), 1u);
   // An update upsert: MongoDB 5.0 and later create the $set fields in
@@ -57,7 +61,7 @@ TEST_F(AlarmStoreTest, StoredShapeOfAnActiveAndAnEndedAlarm) {
 
   Alarm ended = MakeAlarm(7, kTestTime, "u1", "e2");
   ended.EndTime = kTestTime + std::chrono::minutes(5);
-  ASSERT_FALSE(ctx->SaveAlarm(ended));
+  ASSERT_THAT(ctx->SaveAlarm(ended), IsOk());
   auto ended_doc = raw.Find(db, "alerts", BsonDoc().Text("evt_source_id", "e2"));
   ASSERT_EQ(ended_doc.size(), 1u);
   EXPECT_EQ(TypeOf(ended_doc[0], "code"), BSON_TYPE_INT32);
@@ -66,20 +70,20 @@ TEST_F(AlarmStoreTest, StoredShapeOfAnActiveAndAnEndedAlarm) {
 
 TEST_F(AlarmStoreTest, SaveIsKeyedByCodeAndStartAndNeverClearsAnEnd) {
   Alarm a = MakeAlarm(103, kTestTime, "u1", "e1");
-  ASSERT_FALSE(ctx->SaveAlarm(a));
+  ASSERT_THAT(ctx->SaveAlarm(a), IsOk());
   a.Message = "second";
   a.EndTime = kTestTime + std::chrono::hours(1);
-  ASSERT_FALSE(ctx->SaveAlarm(a));
+  ASSERT_THAT(ctx->SaveAlarm(a), IsOk());
   a.EndTime = Instant();  // saved again as active: the stored end stays
   a.Message = "third";
-  ASSERT_FALSE(ctx->SaveAlarm(a));
-  ASSERT_FALSE(ctx->SaveAlarm(MakeAlarm(103, kTestTime + std::chrono::milliseconds(1), "u1", "e2")));
+  ASSERT_THAT(ctx->SaveAlarm(a), IsOk());
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(103, kTestTime + std::chrono::milliseconds(1), "u1", "e2")), IsOk());
 
   auto [all, err] = ctx->ListAlarms();
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   ASSERT_EQ(all.size(), 2u);
   auto [active, err2] = ctx->ListActiveAlarms();
-  ASSERT_FALSE(err2);
+  ASSERT_THAT(err2, IsOk());
   EXPECT_EQ(EvtIds(active), (std::set<std::string>{"e2"}));
   for (const auto& x : all) {
     if (x.EvtSourceId == "e1") {
@@ -112,11 +116,11 @@ TEST_F(AlarmStoreTest, ActiveMeansNoEndNullEndOrZeroEnd) {
 }
 
 TEST_F(AlarmStoreTest, ListByCodeConvertsTheValueAndRefusesOperators) {
-  ASSERT_FALSE(ctx->SaveAlarm(MakeAlarm(103, kTestTime, "u1", "e103")));
-  ASSERT_FALSE(ctx->SaveAlarm(MakeAlarm(104, kTestTime, "u1", "e104")));
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(103, kTestTime, "u1", "e103")), IsOk());
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(104, kTestTime, "u1", "e104")), IsOk());
 
   auto [by_code, err] = ctx->ListAlarmsBy("code", "103");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(EvtIds(by_code), (std::set<std::string>{"e103"}));
 
   auto [none, conv_err] = ctx->ListAlarmsBy("code", "abc");
@@ -125,19 +129,19 @@ TEST_F(AlarmStoreTest, ListByCodeConvertsTheValueAndRefusesOperators) {
 
   auto [refused, op_err] = ctx->ListAlarmsBy("$comment", "x");
   EXPECT_TRUE(refused.empty());
-  EXPECT_TRUE(op_err);
+  EXPECT_THAT(op_err, Not(IsOk()));
 }
 
 TEST_F(AlarmStoreTest, DeletionsByUnitAndByFutureStart) {
   Instant now = kTestTime;
-  ASSERT_FALSE(ctx->SaveAlarm(MakeAlarm(1, now - std::chrono::hours(1), "u1", "past")));
-  ASSERT_FALSE(ctx->SaveAlarm(MakeAlarm(2, now, "u1", "now")));
-  ASSERT_FALSE(ctx->SaveAlarm(MakeAlarm(3, now + std::chrono::hours(1), "u1", "future")));
-  ASSERT_FALSE(ctx->SaveAlarm(MakeAlarm(4, now + std::chrono::hours(1), "u2", "other")));
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(1, now - std::chrono::hours(1), "u1", "past")), IsOk());
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(2, now, "u1", "now")), IsOk());
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(3, now + std::chrono::hours(1), "u1", "future")), IsOk());
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(4, now + std::chrono::hours(1), "u2", "other")), IsOk());
 
-  ASSERT_FALSE(ctx->DeleteAlarmsDateGtCurrentDate("u1", now));
+  ASSERT_THAT(ctx->DeleteAlarmsDateGtCurrentDate("u1", now), IsOk());
   EXPECT_EQ(EvtIds(ctx->ListAlarms().first), (std::set<std::string>{"past", "now", "other"}));
-  ASSERT_FALSE(ctx->DeleteAlarmsData("u1"));
+  ASSERT_THAT(ctx->DeleteAlarmsData("u1"), IsOk());
   EXPECT_EQ(EvtIds(ctx->ListAlarms().first), (std::set<std::string>{"other"}));
 }
 
@@ -146,7 +150,7 @@ TEST(AlarmListsDeathTest, AFailedFindEndsTheProcess) {
   // server, so take another loopback address where nothing listens.
   auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                std::chrono::milliseconds(200));
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   mongoCtx ctx("unreachable", pool);
   using List = std::function<void()>;
   std::pair<const char*, List> lists[] = {

@@ -9,6 +9,10 @@
 #include "adapters/data_save/available_dates.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save {
 namespace {
@@ -33,13 +37,13 @@ class AvailableDatesTest : public StoreTest {
     AverageOutputDataUnit r;
     r.BaseOutputData.UnitId = unit;
     r.BaseOutputData.DateTime = t;
-    ASSERT_FALSE(ctx->SaveAverageOutputDataUnit(r));
+    ASSERT_THAT(ctx->SaveAverageOutputDataUnit(r), IsOk());
   }
   void SaveInst(const std::string& unit, Instant t) {
     OutputDataUnit r;
     r.BaseOutputData.UnitId = unit;
     r.BaseOutputData.DateTime = t;
-    ASSERT_FALSE(ctx->SaveOutputDataUnit(r));
+    ASSERT_THAT(ctx->SaveOutputDataUnit(r), IsOk());
   }
 };
 
@@ -49,11 +53,11 @@ TEST_F(AvailableDatesTest, DaysAreCutInTheRequestedZone) {
   SaveAvg("other", At("2024-03-05T12:00:00Z"));
 
   auto [paris, err] = ctx->GetAvgAvailableDate("u", "Europe/Paris");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(paris, std::vector<Instant>{At("2024-03-02T00:00:00+01:00")});
 
   auto [utc, err2] = ctx->GetAvgAvailableDate("u", "UTC");
-  ASSERT_FALSE(err2);
+  ASSERT_THAT(err2, IsOk());
   EXPECT_EQ(Sorted(utc), (std::vector<Instant>{At("2024-03-01T00:00:00Z"),
                                                At("2024-03-02T00:00:00Z")}));
 }
@@ -62,7 +66,7 @@ TEST_F(AvailableDatesTest, ManyRecordsOfOneDayGiveOneDate) {
   for (int i = 0; i < 20; ++i) SaveInst("u", At("2024-03-01T00:10:00Z") + minutes(60 * i + i));
   CaptureSink sink;
   auto [days, err] = ctx->GetOutputAvailableDate("u", "UTC");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(days, std::vector<Instant>{At("2024-03-01T00:00:00Z")});
   EXPECT_EQ(sink.Messages(Level::Debug),
             (std::vector<std::string>{
@@ -86,7 +90,7 @@ TEST_F(AvailableDatesTest, NoRecordsIsAnEmptyListAndNoError) {
   SaveAvg("other", At("2024-03-01T12:00:00Z"));
   CaptureSink sink;
   auto [days, err] = ctx->GetAvgAvailableDate("nobody", "Europe/Paris");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_TRUE(days.empty());
   EXPECT_TRUE(sink.Has(Level::Debug,
                        "Found 0 unique dates from collection 'average_output_data_unit' for unit "
@@ -98,7 +102,7 @@ TEST_F(AvailableDatesTest, MidnightThatDoesNotExistGivesTheDaysFirstInstant) {
   SaveAvg("u", At("2018-11-04T12:00:00-02:00"));
   SaveAvg("u", At("2018-11-03T12:00:00-03:00"));
   auto [days, err] = ctx->GetAvgAvailableDate("u", "America/Sao_Paulo");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(Sorted(days), (std::vector<Instant>{At("2018-11-03T00:00:00-03:00"),
                                                 At("2018-11-04T01:00:00-02:00")}));
 }
@@ -108,13 +112,13 @@ TEST_F(AvailableDatesTest, MidnightThatDoesNotExistGivesTheDaysFirstInstant) {
 TEST(AvailableDatesZoneTest, UnknownZoneIsRefusedBeforeAnyRequest) {
   auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                 std::chrono::milliseconds(200));
-  ASSERT_FALSE(perr);
+  ASSERT_THAT(perr, IsOk());
   mongoCtx ctx("unreachable", pool);
   for (const char* zone : {"Mars/Olympus", "", "../../../../etc/passwd", "/etc/localtime",
                            "Europe/../Europe/Paris", "europe/paris"}) {
     CaptureSink sink;
     auto [days, err] = ctx.GetAvgAvailableDate("u", zone);
-    EXPECT_TRUE(err) << zone;
+    EXPECT_THAT(err, Not(IsOk())) << zone;
     EXPECT_FALSE(lib_util::IsUnreachable(err)) << zone << ": " << err.message();
     EXPECT_TRUE(days.empty());
     EXPECT_EQ(sink.Messages(Level::Error),
@@ -176,7 +180,7 @@ TEST(StartOfDayTest, MidnightOrTheFirstInstantOfTheDay) {
   };
   for (const auto& c : cases) {
     auto [zone, err] = LoadZone(c.zone);
-    ASSERT_FALSE(err) << c.zone;
+    ASSERT_THAT(err, IsOk()) << c.zone;
     EXPECT_EQ(StartOfDay(zone, c.day), At(c.want)) << c.zone;
   }
 }

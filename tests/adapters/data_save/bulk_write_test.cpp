@@ -13,6 +13,10 @@
 #include "adapters/data_save/mongo/client.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "support/mongo_db.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save::mongo {
 namespace {
@@ -22,7 +26,7 @@ using test_support::RawMongo;
 std::shared_ptr<ClientPool> TestPool(const std::string& host = "127.0.0.1") {
   auto [pool, err] =
       ClientPool::Create("mongodb://" + host + ":27017", std::chrono::milliseconds(5000));
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_THAT(err, IsOk());
   return pool;
 }
 
@@ -69,7 +73,7 @@ TEST_F(BulkWriteTest, OrderedBulkStopsAtTheFirstRefusedOperationAndNamesItsIndex
   raw.Insert(db, "items", Item("taken", 0));
   BulkWrite bulk(Coll(), /*ordered=*/true);
   for (const char* id : {"a", "b", "taken", "c", "taken"}) {
-    ASSERT_FALSE(bulk.InsertOne(Item(id, 1)));
+    ASSERT_THAT(bulk.InsertOne(Item(id, 1)), IsOk());
   }
   EXPECT_EQ(bulk.size(), 5u);
   auto [reply, err] = bulk.Execute();
@@ -86,9 +90,9 @@ TEST_F(BulkWriteTest, OrderedBulkStopsAtTheFirstRefusedOperationAndNamesItsIndex
 TEST_F(BulkWriteTest, UnorderedBulkReportsEveryRefusalByItsIndex) {
   raw.Insert(db, "items", Item("taken", 0));
   BulkWrite bulk(Coll(), /*ordered=*/false);
-  for (const char* id : {"taken", "a", "taken", "b"}) ASSERT_FALSE(bulk.InsertOne(Item(id, 1)));
+  for (const char* id : {"taken", "a", "taken", "b"}) ASSERT_THAT(bulk.InsertOne(Item(id, 1)), IsOk());
   auto [reply, err] = bulk.Execute();
-  EXPECT_TRUE(err);
+  EXPECT_THAT(err, Not(IsOk()));
   std::vector<int64_t> indexes;
   for (const auto& w : reply.write_errors) indexes.push_back(w.index);
   EXPECT_EQ(indexes, (std::vector<int64_t>{0, 2}));
@@ -103,7 +107,7 @@ TEST_F(BulkWriteTest, UpsertedIdsSitAtTheIndexOfTheirOperation) {
     ASSERT_FALSE(bulk.ReplaceOne(ById(id), Item(id, 7), /*upsert=*/true));
   }
   auto [reply, err] = bulk.Execute();
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(reply.matched, 2);
   EXPECT_EQ(reply.upserted, 2);
   EXPECT_TRUE(reply.write_errors.empty());
@@ -129,12 +133,12 @@ TEST_F(BulkWriteTest, RefusedAddsLeaveTheBulkAsItWasAndAnEmptyBulkSendsNothing) 
   EXPECT_EQ(bulk.InsertOne(unbuilt), unbuilt.error());
   EXPECT_EQ(bulk.size(), 0u);
   auto [reply, err] = bulk.Execute();
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_THAT(err, IsOk());
   EXPECT_TRUE(StoredIds().empty());
 
   // A moved bulk carries its operations; the moved-from one has none.
   BulkWrite first(Coll(), /*ordered=*/true);
-  ASSERT_FALSE(first.InsertOne(Item("moved", 1)));
+  ASSERT_THAT(first.InsertOne(Item("moved", 1)), IsOk());
   BulkWrite second = std::move(first);
   EXPECT_EQ(first.size(), 0u);
   ASSERT_FALSE(second.Execute().second);
@@ -208,10 +212,10 @@ TEST(EntryPing, AnswersTheServerOrTheDriverError) {
   // Nothing listens on this loopback address.
   auto [pool, err] =
       ClientPool::Create("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200));
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_TRUE(IsUnreachable(pool->Acquire().Ping()));
-  EXPECT_TRUE(PingWithin("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200)));
-  EXPECT_FALSE(PingWithin("mongodb://127.0.0.1:27017", std::chrono::milliseconds(2000)));
+  EXPECT_THAT(PingWithin("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200)), Not(IsOk()));
+  EXPECT_THAT(PingWithin("mongodb://127.0.0.1:27017", std::chrono::milliseconds(2000)), IsOk());
 }
 
 TEST(DatabaseHandle, CreatesACollectionOnceAndDropRemovesIt) {

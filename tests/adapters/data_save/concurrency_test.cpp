@@ -13,6 +13,9 @@
 #include "entities/idevice.h"
 #include "store_helpers.h"
 #include "support/store_fixture.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save {
 namespace {
@@ -120,7 +123,7 @@ TEST_F(StoresConcurrencyTest, OwnUnitsAndMeasurementsWhileOneLists) {
   EXPECT_GT(lists.load(), 0);
 
   auto [units, err] = ctx->ListUnits();
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   std::map<std::string, Unit> by_id;
   for (const auto& u : units) by_id[u.Equipment.Id] = u;
   EXPECT_EQ(units.size(), static_cast<size_t>(kThreads * kUnitsPerThread)) << "one document per unit";
@@ -210,11 +213,11 @@ TEST_F(StoresAThreadsTest, OwnRecordsSurviveConcurrentSavesAndLists) {
     for (int i = 0; i < kPerThread; ++i) want.insert("t" + std::to_string(t) + "-" + std::to_string(i));
   }
   auto [devices, e1] = ctx->ListDevices();
-  EXPECT_FALSE(e1);
+  EXPECT_THAT(e1, IsOk());
   EXPECT_EQ(SetOf(devices, [](const entities::IDevice& d) { return entities::HeadOf(d)->Id; }),
             want);
   auto [events, e2] = ctx->ListEvents();
-  EXPECT_FALSE(e2);
+  EXPECT_THAT(e2, IsOk());
   EXPECT_EQ(events.size(), want.size());
   EXPECT_EQ(SetOf(events, [](const entities::Event& e) { return e.Id; }), want);
 }

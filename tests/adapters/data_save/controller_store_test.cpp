@@ -4,6 +4,10 @@
 #include "entities/tokens.h"
 #include "store_helpers.h"
 #include "lib_util/hardware/local_storage.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save_test {
 namespace {
@@ -45,7 +49,7 @@ ControllerConfig MakeController(const std::string& customer) {
 BsonDoc WithKey(const ControllerConfig& c, const char* key,
                 const std::function<void(BsonDoc&)>& append_replacement) {
   auto [doc, err] = data_save::mongo::ToDoc(c);
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   BsonDoc out;
   bson_iter_t it;
   bson_iter_init(&it, doc.view());
@@ -75,7 +79,7 @@ TEST_F(ControllerStoreTest, EmptyThenSavedThenReplacedWhole) {
             std::vector<std::string>{"No controller found in ControllerTable"});
 
   ControllerConfig c = MakeController("first");
-  ASSERT_FALSE(ctx->SaveController(c));
+  ASSERT_THAT(ctx->SaveController(c), IsOk());
   EXPECT_EQ(c.Device.Type, "gpio") << "the caller's record is not changed";
   auto docs = raw.Find(db, "controller");
   ASSERT_EQ(docs.size(), 1u);
@@ -84,12 +88,12 @@ TEST_F(ControllerStoreTest, EmptyThenSavedThenReplacedWhole) {
       << "secrets are stored in clear";
 
   auto [back, err2] = ctx->GetController();
-  EXPECT_FALSE(err2);
+  EXPECT_THAT(err2, IsOk());
   EXPECT_EQ(back, AsStored(c));
 
   ControllerConfig second;
   second.CustomerName = "second";
-  ASSERT_FALSE(ctx->SaveController(second));
+  ASSERT_THAT(ctx->SaveController(second), IsOk());
   EXPECT_EQ(raw.Count(db, "controller"), 1);
   EXPECT_EQ(ctx->GetController().first, AsStored(second)) << "replaced whole";
 }
@@ -109,7 +113,7 @@ TEST_F(ControllerStoreTest, UnreadableTimeZoneIsDroppedAndTheRestIsRead) {
     raw.Insert(db, "controller", WithKey(AsStored(c), "time_zone", tc.time_zone));
     CaptureSink sink;
     auto [got, err] = ctx->GetController();
-    EXPECT_FALSE(err) << tc.name;
+    EXPECT_THAT(err, IsOk()) << tc.name;
     ControllerConfig want = AsStored(c);
     want.TimeZone.clear();
     EXPECT_EQ(got, want) << tc.name << ": every field after time_zone is read too";
@@ -126,7 +130,7 @@ TEST_F(ControllerStoreTest, OtherUnreadableKeyAnswersWhatWasReadAndTheError) {
              WithKey(AsStored(c), "mqtt_host", [](BsonDoc& d) { d.Int32("mqtt_host", 1883); }));
   CaptureSink sink;
   auto [got, err] = ctx->GetController();
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(got.Gateway, c.Gateway) << "read before mqtt_host";
   EXPECT_EQ(got.CustomerName, c.CustomerName);
   EXPECT_EQ(got.MqttHost, "");
@@ -148,7 +152,7 @@ TEST_F(ControllerStoreTest, SeveralDocumentsKeepTheFirst) {
 
   CaptureSink sink;
   auto [got, err] = ctx->GetController();
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(got, first);
   auto left = raw.Find(db, "controller");
   ASSERT_EQ(left.size(), 1u);
@@ -167,13 +171,13 @@ TEST_F(ControllerStoreTest, SeveralDocumentsKeepTheFirst) {
 TEST_F(ControllerStoreTest, NoLineShowsTheSecrets) {
   CaptureSink sink;  // every level down to trace
   ControllerConfig c = MakeController("secret");
-  ASSERT_FALSE(ctx->SaveController(c));
+  ASSERT_THAT(ctx->SaveController(c), IsOk());
   ASSERT_FALSE(ctx->GetController().second);
   // A controller record held as a device, and a controller document among the
   // devices, go through the map and JSON lines of the device store.
-  ASSERT_FALSE(ctx->SaveDevice(entities::IDevice(AsStored(c))));
+  ASSERT_THAT(ctx->SaveDevice(entities::IDevice(AsStored(c))), IsOk());
   auto [dev, dev_err] = ctx->FindDeviceBy("id", "ctl-1");
-  ASSERT_FALSE(dev_err);
+  ASSERT_THAT(dev_err, IsOk());
   ASSERT_FALSE(ctx->FindDevicesByFieldAndType("id", "ctl-1", "controller").second);
   ASSERT_FALSE(ctx->ListDevices().second);
   // And the error paths of the read.

@@ -5,6 +5,10 @@
 #include "lib_util/log/capture_sink.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "support/store_fixture.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save {
 namespace {
@@ -80,7 +84,7 @@ TEST_F(ContextTest, UniqueIdOnlyWhereTheIndexIs) {
     auto c = entry.GetCollection(db, coll);
     BsonDoc doc;
     doc.Text("id", "same");
-    EXPECT_FALSE(mongo::InsertOne(c, doc)) << coll;
+    EXPECT_THAT(mongo::InsertOne(c, doc), IsOk()) << coll;
     auto err = mongo::InsertOne(c, doc);
     bool unique = std::string(coll) == "devices" || std::string(coll) == "equipments" ||
                   std::string(coll) == "pending_message";
@@ -119,10 +123,10 @@ TEST_F(ContextTest, NameGettersAndExportList) {
 }
 
 TEST(FieldName, OperatorNamesAreRefused) {
-  EXPECT_FALSE(CheckFieldName("target_id"));
-  EXPECT_FALSE(CheckFieldName("a$b"));
-  EXPECT_TRUE(CheckFieldName("$where"));
-  EXPECT_TRUE(CheckFieldName("$comment"));
+  EXPECT_THAT(CheckFieldName("target_id"), IsOk());
+  EXPECT_THAT(CheckFieldName("a$b"), IsOk());
+  EXPECT_THAT(CheckFieldName("$where"), Not(IsOk()));
+  EXPECT_THAT(CheckFieldName("$comment"), Not(IsOk()));
 }
 
 }  // namespace

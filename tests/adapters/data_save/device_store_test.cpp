@@ -4,6 +4,9 @@
 #include "entities/idevice.h"
 #include "store_helpers.h"
 #include "lib_util/error.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save_test {
 namespace {
@@ -80,20 +83,20 @@ class DeviceStoreTest : public FixedClockStoreTest {};
 
 TEST_F(DeviceStoreTest, FindByAnyFieldTypesTheDocumentByItsKind) {
   ModuleMeasure m = Measure("m1", "u");
-  ASSERT_FALSE(ctx->SaveMeasure(m));
+  ASSERT_THAT(ctx->SaveMeasure(m), IsOk());
   raw.Insert(db, "devices", BsonDoc().Text("name", "box").Text("type", "controller")
                                 .Text("id", "ctl").Text("customer_name", "shop"));
 
   CaptureSink sink;
   auto [found, err] = ctx->FindDeviceBy("mac_address", "mac-m1");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   ASSERT_EQ(found.kind(), IDevice::Kind::kModuleMeasure);
   EXPECT_EQ(*found.get_if<ModuleMeasure>(), m);
   EXPECT_EQ(sink.Messages(Level::Debug).front(), "FindDeviceBy mac_address : mac-m1");
   EXPECT_EQ(CountPrefix(sink, Level::Debug, "Res:map["), 1);
 
   auto [plain, err2] = ctx->FindDeviceBy("id", "ctl");
-  ASSERT_FALSE(err2);
+  ASSERT_THAT(err2, IsOk());
   ASSERT_EQ(plain.kind(), IDevice::Kind::kDevice);
   EXPECT_EQ(plain.get_if<Device>()->Name, "box");
 
@@ -105,13 +108,13 @@ TEST_F(DeviceStoreTest, FindByAnyFieldTypesTheDocumentByItsKind) {
 
   raw.Insert(db, "devices", WithRegex("rx", "u"));
   auto [rx, rx_err] = ctx->FindDeviceBy("id", "rx");
-  EXPECT_FALSE(rx_err);
+  EXPECT_THAT(rx_err, IsOk());
   EXPECT_EQ(IdOf(rx), "rx");
   EXPECT_EQ(rx.kind(), IDevice::Kind::kModuleGPIO);
 }
 
 TEST_F(DeviceStoreTest, FieldNamesStartingWithDollarAreRefused) {
-  ASSERT_FALSE(ctx->SaveGpio(Gpio("g1", "u")));
+  ASSERT_THAT(ctx->SaveGpio(Gpio("g1", "u")), IsOk());
   for (const char* field : {"$comment", "$where"}) {
     auto [device, err] = ctx->FindDeviceBy(field, "x");
     EXPECT_TRUE(device.IsNil());
@@ -123,16 +126,16 @@ TEST_F(DeviceStoreTest, FieldNamesStartingWithDollarAreRefused) {
 }
 
 TEST_F(DeviceStoreTest, FindByFieldAndTypeAnswersOnlyThatKind) {
-  ASSERT_FALSE(ctx->SaveGpio(Gpio("g1", "u")));
-  ASSERT_FALSE(ctx->SaveGpio(Gpio("g2", "u")));
-  ASSERT_FALSE(ctx->SaveGpio(Gpio("g3", "v")));
-  ASSERT_FALSE(ctx->SaveMeasure(Measure("m1", "u")));
-  ASSERT_FALSE(ctx->SaveEnergy(Energy("e1", "u")));
+  ASSERT_THAT(ctx->SaveGpio(Gpio("g1", "u")), IsOk());
+  ASSERT_THAT(ctx->SaveGpio(Gpio("g2", "u")), IsOk());
+  ASSERT_THAT(ctx->SaveGpio(Gpio("g3", "v")), IsOk());
+  ASSERT_THAT(ctx->SaveMeasure(Measure("m1", "u")), IsOk());
+  ASSERT_THAT(ctx->SaveEnergy(Energy("e1", "u")), IsOk());
   raw.Insert(db, "devices", WithRegex("rx", "u"));
 
   CaptureSink sink;
   auto [gpios, err] = ctx->FindDevicesByFieldAndType("monitored_unit_id", "u", "gpio");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(DeviceIds(gpios), (std::set<std::string>{"g1", "g2", "rx"}));
   for (const auto& d : gpios) EXPECT_EQ(d.kind(), IDevice::Kind::kModuleGPIO);
   EXPECT_EQ(sink.Messages(Level::Debug).front(),
@@ -141,7 +144,7 @@ TEST_F(DeviceStoreTest, FindByFieldAndTypeAnswersOnlyThatKind) {
   EXPECT_EQ(CountPrefix(sink, Level::Info, "Found devices:["), 1);
 
   auto [meters, err2] = ctx->FindDevicesByFieldAndType("type", "ignored", "energy");
-  EXPECT_FALSE(err2);
+  EXPECT_THAT(err2, IsOk());
   EXPECT_EQ(DeviceIds(meters), (std::set<std::string>{"e1"}));
 
   sink.Clear();
@@ -153,24 +156,24 @@ TEST_F(DeviceStoreTest, FindByFieldAndTypeAnswersOnlyThatKind) {
 
 TEST_F(DeviceStoreTest, SaveDeviceMergesIntoTheDocumentWithItsId) {
   ModuleMeasure m = Measure("m1", "u");
-  ASSERT_FALSE(ctx->SaveMeasure(m));
+  ASSERT_THAT(ctx->SaveMeasure(m), IsOk());
 
   Device head = m.Device;
   head.Name = "renamed";
   head.IsReady = false;
   CaptureSink sink;
-  ASSERT_FALSE(ctx->SaveDevice(IDevice(head)));
+  ASSERT_THAT(ctx->SaveDevice(IDevice(head)), IsOk());
   EXPECT_EQ(CountPrefix(sink, Level::Info, "Save Device: "), 1);
   EXPECT_TRUE(sink.Has(Level::Info, "Res:" + entities::ToJson(IDevice(head)).dump()));
 
   auto [got, err] = ctx->FindMeasureById("m1");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   ModuleMeasure want = m;
   want.Device = head;
   EXPECT_EQ(got, want) << "head keys set, calibration keys kept";
 
   // An identifier nobody has: inserted with the record's keys.
-  ASSERT_FALSE(ctx->SaveDevice(IDevice(Energy("e1", "u"))));
+  ASSERT_THAT(ctx->SaveDevice(IDevice(Energy("e1", "u"))), IsOk());
   EXPECT_EQ(ctx->FindEnergyById("e1").first, Energy("e1", "u"));
   EXPECT_EQ(raw.Count(db, "devices"), 2);
 }
@@ -216,7 +219,7 @@ TEST_F(DeviceStoreTest, TypedSavesReplaceWholeByTheirKey) {
                                 .Text("mac_address", "mac-g1").Int32("extra", 1));
   ModuleGPIO g = Gpio("g1", "u");
   g.Device.Type = "measure";
-  ASSERT_FALSE(ctx->SaveGpio(g));
+  ASSERT_THAT(ctx->SaveGpio(g), IsOk());
   EXPECT_EQ(g.Device.Type, "measure") << "the caller's record is not changed";
   auto docs = raw.Find(db, "devices");
   ASSERT_EQ(docs.size(), 1u);
@@ -226,7 +229,7 @@ TEST_F(DeviceStoreTest, TypedSavesReplaceWholeByTheirKey) {
   // Same MAC address, new identifier: the card's document, identifier included.
   ModuleGPIO renamed = Gpio("g1", "u");
   renamed.Device.Id = "g1-new";
-  ASSERT_FALSE(ctx->SaveGpio(renamed));
+  ASSERT_THAT(ctx->SaveGpio(renamed), IsOk());
   EXPECT_EQ(raw.Count(db, "devices"), 1);
   EXPECT_EQ(ctx->FindGpioById("g1-new").first, renamed);
 
@@ -238,19 +241,19 @@ TEST_F(DeviceStoreTest, TypedSavesReplaceWholeByTheirKey) {
   EXPECT_EQ(raw.Count(db, "devices"), 1);
 
   // Energy meters are replaced by identifier, whatever their MAC address.
-  ASSERT_FALSE(ctx->SaveEnergy(Energy("e1", "u")));
+  ASSERT_THAT(ctx->SaveEnergy(Energy("e1", "u")), IsOk());
   ModuleEnergy e = Energy("e1", "v");
   e.Device.MacAddress = "other-mac";
   e.EnginesMapping = {};
-  ASSERT_FALSE(ctx->SaveEnergy(e));
+  ASSERT_THAT(ctx->SaveEnergy(e), IsOk());
   EXPECT_EQ(raw.Count(db, "devices"), 2);
   EXPECT_EQ(ctx->FindEnergyById("e1").first, e);
 }
 
 TEST_F(DeviceStoreTest, TypedFindsAnswerTheirKindOrSayWhatWasFound) {
-  ASSERT_FALSE(ctx->SaveGpio(Gpio("g1", "u")));
-  ASSERT_FALSE(ctx->SaveMeasure(Measure("m1", "u")));
-  ASSERT_FALSE(ctx->SaveEnergy(Energy("e1", "u")));
+  ASSERT_THAT(ctx->SaveGpio(Gpio("g1", "u")), IsOk());
+  ASSERT_THAT(ctx->SaveMeasure(Measure("m1", "u")), IsOk());
+  ASSERT_THAT(ctx->SaveEnergy(Energy("e1", "u")), IsOk());
   const auto no_doc = lib_util::ErrNoDocuments();
 
   EXPECT_EQ(ctx->FindGpioById("g1"), std::make_pair(Gpio("g1", "u"), lib_util::Error()));
@@ -294,15 +297,15 @@ TEST_F(DeviceStoreTest, TypedFindsAnswerTheirKindOrSayWhatWasFound) {
 TEST_F(DeviceStoreTest, RenameDeleteAndList) {
   auto [empty, err0] = ctx->ListDevices();
   EXPECT_TRUE(empty.empty());
-  EXPECT_FALSE(err0);
+  EXPECT_THAT(err0, IsOk());
 
-  ASSERT_FALSE(ctx->SaveGpio(Gpio("g1", "u")));
-  ASSERT_FALSE(ctx->SaveMeasure(Measure("m1", "u")));
-  ASSERT_FALSE(ctx->SaveEnergy(Energy("e1", "u")));
+  ASSERT_THAT(ctx->SaveGpio(Gpio("g1", "u")), IsOk());
+  ASSERT_THAT(ctx->SaveMeasure(Measure("m1", "u")), IsOk());
+  ASSERT_THAT(ctx->SaveEnergy(Energy("e1", "u")), IsOk());
   raw.Insert(db, "devices", BsonDoc().Text("type", "controller").Text("id", "ctl"));
 
-  ASSERT_FALSE(ctx->UpdateDeviceId("g1", "g9"));
-  EXPECT_FALSE(ctx->UpdateDeviceId("nobody", "g10")) << "a miss is no error";
+  ASSERT_THAT(ctx->UpdateDeviceId("g1", "g9"), IsOk());
+  EXPECT_THAT(ctx->UpdateDeviceId("nobody", "g10"), IsOk()) << "a miss is no error";
   CaptureSink sink;
   auto taken = ctx->UpdateDeviceId("g9", "m1");
   EXPECT_TRUE(lib_util::IsDuplicateKey(taken)) << taken.message();
@@ -310,7 +313,7 @@ TEST_F(DeviceStoreTest, RenameDeleteAndList) {
             std::vector<std::string>{"Error during update id : " + taken.message()});
 
   auto [all, err] = ctx->ListDevices();
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(DeviceIds(all), (std::set<std::string>{"g9", "m1", "e1", "ctl"}));
   std::set<std::pair<std::string, IDevice::Kind>> kinds;
   for (const auto& d : all) kinds.insert({IdOf(d), d.kind()});
@@ -320,14 +323,14 @@ TEST_F(DeviceStoreTest, RenameDeleteAndList) {
                        {"e1", IDevice::Kind::kModuleEnergy},
                        {"ctl", IDevice::Kind::kDevice}}));
 
-  ASSERT_FALSE(ctx->DeleteDevice("m1"));
-  EXPECT_FALSE(ctx->DeleteDevice("m1")) << "a miss is no error";
+  ASSERT_THAT(ctx->DeleteDevice("m1"), IsOk());
+  EXPECT_THAT(ctx->DeleteDevice("m1"), IsOk()) << "a miss is no error";
   EXPECT_EQ(DeviceIds(ctx->ListDevices().first), (std::set<std::string>{"g9", "e1", "ctl"}));
 
   // A value of a type no record knows does not hide its device.
   raw.Insert(db, "devices", WithRegex("rx", "u"));
   auto [with_rx, rx_err] = ctx->ListDevices();
-  EXPECT_FALSE(rx_err);
+  EXPECT_THAT(rx_err, IsOk());
   EXPECT_EQ(DeviceIds(with_rx), (std::set<std::string>{"g9", "e1", "ctl", "rx"}));
 }
 

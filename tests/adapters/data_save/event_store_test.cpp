@@ -5,6 +5,10 @@
 #include "entities/advice.h"
 #include "entities/events.h"
 #include "store_helpers.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save_test {
 namespace {
@@ -41,8 +45,8 @@ class EventStoreTest : public FixedClockStoreTest {};
 TEST_F(EventStoreTest, SaveInsertsEveryTimeAndLogsTheNewIdentifier) {
   CaptureSink sink;
   Event e = MakeEvent("e1", "u1", entities::EVENT_REBOOT, kTestTime);
-  ASSERT_FALSE(ctx->SaveEvent(e));
-  ASSERT_FALSE(ctx->SaveEvent(e));
+  ASSERT_THAT(ctx->SaveEvent(e), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(e), IsOk());
 
   auto docs = raw.Find(db, "events");
   ASSERT_EQ(docs.size(), 2u) << "no check for an existing Id";
@@ -62,14 +66,14 @@ TEST_F(EventStoreTest, SaveInsertsEveryTimeAndLogsTheNewIdentifier) {
   EXPECT_EQ(debug[3], "&{" + ValueJson(docs[1], "_id") + "}");
 
   auto [back, err] = ctx->GetEventById("e1");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(back, e);
 }
 
 TEST_F(EventStoreTest, ListByFieldConvertsCodesAndRefusesOperators) {
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("low", "u1", entities::EVENT_LOW_LEVEL_ALARM, kTestTime)));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("ext", "u2", entities::EVENT_EXTERNAL_TEMP, kTestTime)));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("big", "u1", int64_t{1} << 40, kTestTime)));
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("low", "u1", entities::EVENT_LOW_LEVEL_ALARM, kTestTime)), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("ext", "u2", entities::EVENT_EXTERNAL_TEMP, kTestTime)), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("big", "u1", int64_t{1} << 40, kTestTime)), IsOk());
 
   struct Case {
     const char* field;
@@ -94,7 +98,7 @@ TEST_F(EventStoreTest, ListByFieldConvertsCodesAndRefusesOperators) {
   }
 
   auto [all, all_err] = ctx->ListEvents();
-  EXPECT_FALSE(all_err);
+  EXPECT_THAT(all_err, IsOk());
   EXPECT_EQ(EventIds(all), (std::set<std::string>{"low", "ext", "big"}));
 
   // "$where" runs server code and "$comment" matches every document: refused.
@@ -106,11 +110,11 @@ TEST_F(EventStoreTest, ListByFieldConvertsCodesAndRefusesOperators) {
 }
 
 TEST_F(EventStoreTest, ByUnitWindowCountsHoursBackFromNowAndExcludesTheStart) {
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("old", "u", entities::EVENT_REBOOT, kTestTime - hours(25))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("recent", "u", entities::EVENT_USER_LOG_IN, kTestTime - hours(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("future", "u", entities::EVENT_REBOOT, kTestTime + hours(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("edge", "u", entities::EVENT_REBOOT, kTestTime - hours(2))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("other", "v", entities::EVENT_REBOOT, kTestTime)));
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("old", "u", entities::EVENT_REBOOT, kTestTime - hours(25))), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("recent", "u", entities::EVENT_USER_LOG_IN, kTestTime - hours(1))), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("future", "u", entities::EVENT_REBOOT, kTestTime + hours(1))), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("edge", "u", entities::EVENT_REBOOT, kTestTime - hours(2))), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("other", "v", entities::EVENT_REBOOT, kTestTime)), IsOk());
 
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -133,7 +137,7 @@ TEST_F(EventStoreTest, ByUnitWindowCountsHoursBackFromNowAndExcludesTheStart) {
   };
   for (const auto& c : cases) {
     auto [events, err] = ctx->GetEventsByUnit("u", c.forDays, c.code);
-    EXPECT_FALSE(err) << c.forDays << " " << c.code;
+    EXPECT_THAT(err, IsOk()) << c.forDays << " " << c.code;
     EXPECT_EQ(EventIds(events), c.ids) << c.forDays << " " << c.code;
   }
 }
@@ -151,7 +155,7 @@ TEST_F(EventStoreTest, ByIdMissAndUnreadableDocumentWarnOnce) {
                                .Int32("name", 7).Int32("code", 1));
   sink.Clear();
   auto [partial, read_err] = ctx->GetEventById("bad");
-  EXPECT_TRUE(read_err);
+  EXPECT_THAT(read_err, Not(IsOk()));
   EXPECT_EQ(partial.Id, "bad");
   EXPECT_EQ(partial.DateTime, kTestTime);
   EXPECT_EQ(partial.Code, 0);
@@ -159,16 +163,16 @@ TEST_F(EventStoreTest, ByIdMissAndUnreadableDocumentWarnOnce) {
 }
 
 TEST_F(EventStoreTest, DeletionsByUnitAndByFutureDate) {
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("past", "u1", 1, kTestTime - milliseconds(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("now", "u1", 1, kTestTime)));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("next", "u1", 1, kTestTime + milliseconds(1))));
-  ASSERT_FALSE(ctx->SaveEvent(MakeEvent("other", "u2", 1, kTestTime + hours(1))));
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("past", "u1", 1, kTestTime - milliseconds(1))), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("now", "u1", 1, kTestTime)), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("next", "u1", 1, kTestTime + milliseconds(1))), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("other", "u2", 1, kTestTime + hours(1))), IsOk());
 
-  ASSERT_FALSE(ctx->DeleteEventsDateGtCurrentDate("u1", kTestTime));
+  ASSERT_THAT(ctx->DeleteEventsDateGtCurrentDate("u1", kTestTime), IsOk());
   EXPECT_EQ(EventIds(ctx->ListEvents().first), (std::set<std::string>{"past", "now", "other"}));
-  ASSERT_FALSE(ctx->DeleteEventsData("u1"));
+  ASSERT_THAT(ctx->DeleteEventsData("u1"), IsOk());
   EXPECT_EQ(EventIds(ctx->ListEvents().first), (std::set<std::string>{"other"}));
-  EXPECT_FALSE(ctx->DeleteEventsData("u1")) << "nothing left to delete is no error";
+  EXPECT_THAT(ctx->DeleteEventsData("u1"), IsOk()) << "nothing left to delete is no error";
 }
 
 }  // namespace

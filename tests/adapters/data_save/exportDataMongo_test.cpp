@@ -9,6 +9,9 @@
 #include "transfer_fixture.h"
 #include "languages/language/language.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save {
 namespace {
@@ -48,7 +51,7 @@ TEST_F(ExportTest, RunsTheSevenCollectionsInOrderThenMovesTheirFilesOnce) {
   });
   CaptureSink sink;
 
-  EXPECT_FALSE(ctx->ExportConfig(*system));
+  EXPECT_THAT(ctx->ExportConfig(*system), IsOk());
 
   std::vector<std::string> expected_lines;
   for (const auto& name : TablesDb()) {
@@ -90,7 +93,7 @@ TEST_F(ExportTest, WritesEachDocumentWholeOnItsOwnLineInFindOrder) {
   raw.Insert(db, "events", first);
   raw.Insert(db, "events", second);
 
-  ASSERT_FALSE(ExportSingleTable(*ctx, "events"));
+  ASSERT_THAT(ExportSingleTable(*ctx, "events"), IsOk());
 
   EXPECT_EQ(ReadFile("events.json"),
             "{\"_id\":\"a\",\"id\":\"x\",\"big\":5000000000,\"n\":3}\n"
@@ -101,7 +104,7 @@ TEST_F(ExportTest, AnExistingFileIsOverwritten) {
   WriteFile("controller.json", std::string(1000, 'x'));
   raw.Insert(db, "controller", Doc("c"));
 
-  ASSERT_FALSE(ExportSingleTable(*ctx, "controller"));
+  ASSERT_THAT(ExportSingleTable(*ctx, "controller"), IsOk());
 
   auto lines = Lines("controller.json");
   ASSERT_EQ(lines.size(), 1u);
@@ -136,7 +139,7 @@ TEST_F(ExportTest, WithoutAKeyNothingRunsAndNoErrorIsAnswered) {
   raw.Insert(db, "controller", Doc("c"));
   CaptureSink sink;
 
-  EXPECT_FALSE(ctx->ExportConfig(*system));
+  EXPECT_THAT(ctx->ExportConfig(*system), IsOk());
 
   EXPECT_TRUE(ExportCommandLines(sink).empty());
   EXPECT_TRUE(system->CallsOf("ExecuteMv").empty());
@@ -178,7 +181,7 @@ TEST_F(ExportTest, CommandLinesTheFacilityDoesNotKnowFailParsing) {
 
 TEST_F(ExportTest, TheOptionsMayComeInTheirOtherForms) {
   raw.Insert(db, "controller", Doc("c"));
-  ASSERT_FALSE(handleExport({"--collection=controller", "--db", db, "-oc.json"}));
+  ASSERT_THAT(handleExport({"--collection=controller", "--db", db, "-oc.json"}), IsOk());
   EXPECT_EQ(Lines("c.json").size(), 1u);
 }
 

@@ -6,6 +6,9 @@
 #include "support/store_fixture.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save {
 namespace {
@@ -28,11 +31,11 @@ GaugeCalibre Gauge(const std::string& id, double zero, double two) {
 class GaugeStoreTest : public StoreTest {};
 
 TEST_F(GaugeStoreTest, SaveReplacesByIdAndFindReadsItBack) {
-  ASSERT_FALSE(ctx->SaveGaugeCalibration(Gauge("g1", 1.5, 8.25)));
-  ASSERT_FALSE(ctx->SaveGaugeCalibration(Gauge("g1", 2.5, 9.5)));
+  ASSERT_THAT(ctx->SaveGaugeCalibration(Gauge("g1", 1.5, 8.25)), IsOk());
+  ASSERT_THAT(ctx->SaveGaugeCalibration(Gauge("g1", 2.5, 9.5)), IsOk());
   EXPECT_EQ(raw.Count(db, "gauge_list"), 1);
   auto [g, err] = ctx->FindGaugeCalibration("g1");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(g, Gauge("g1", 2.5, 9.5));
 
   CaptureSink sink;
@@ -44,12 +47,12 @@ TEST_F(GaugeStoreTest, SaveReplacesByIdAndFindReadsItBack) {
 }
 
 TEST_F(GaugeStoreTest, ListSkipsAGaugeThatDoesNotRead) {
-  ASSERT_FALSE(ctx->SaveGaugeCalibration(Gauge("g1", 1, 2)));
+  ASSERT_THAT(ctx->SaveGaugeCalibration(Gauge("g1", 1, 2)), IsOk());
   raw.Insert(db, "gauge_list", BsonDoc().Text("id", "bad").Text("offset", "not a record"));
-  ASSERT_FALSE(ctx->SaveGaugeCalibration(Gauge("g2", 3, 4)));
+  ASSERT_THAT(ctx->SaveGaugeCalibration(Gauge("g2", 3, 4)), IsOk());
   CaptureSink sink;
   auto [gauges, err] = ctx->GetGaugeList();
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   std::set<std::string> ids;
   for (const auto& g : gauges) ids.insert(g.ID);
   EXPECT_EQ(ids, (std::set<std::string>{"g1", "g2"}));
@@ -58,16 +61,16 @@ TEST_F(GaugeStoreTest, ListSkipsAGaugeThatDoesNotRead) {
 
 TEST_F(GaugeStoreTest, DeletionsOfMissesAndOfAnEmptyListAreNoErrors) {
   auto [empty, err0] = ctx->GetGaugeList();
-  EXPECT_FALSE(err0);
+  EXPECT_THAT(err0, IsOk());
   EXPECT_TRUE(empty.empty());
-  EXPECT_FALSE(ctx->DeleteAllGaugeCalibration());
-  EXPECT_FALSE(ctx->DeleteGaugeCalibration("g9"));
+  EXPECT_THAT(ctx->DeleteAllGaugeCalibration(), IsOk());
+  EXPECT_THAT(ctx->DeleteGaugeCalibration("g9"), IsOk());
 
-  for (const char* id : {"g1", "g2", "g3"}) ASSERT_FALSE(ctx->SaveGaugeCalibration(Gauge(id, 1, 2)));
+  for (const char* id : {"g1", "g2", "g3"}) ASSERT_THAT(ctx->SaveGaugeCalibration(Gauge(id, 1, 2)), IsOk());
   CaptureSink sink;
-  EXPECT_FALSE(ctx->DeleteGaugeCalibration("g2"));
+  EXPECT_THAT(ctx->DeleteGaugeCalibration("g2"), IsOk());
   EXPECT_EQ(raw.Count(db, "gauge_list"), 2);
-  EXPECT_FALSE(ctx->DeleteAllGaugeCalibration());
+  EXPECT_THAT(ctx->DeleteAllGaugeCalibration(), IsOk());
   EXPECT_EQ(raw.Count(db, "gauge_list"), 0);
   EXPECT_EQ(sink.Messages(Level::Info),
             (std::vector<std::string>{"Delete Gauge Calibration Data:g2",

@@ -11,6 +11,9 @@
 #include "entities/measure_module.h"
 #include "store_helpers.h"
 #include "lib_util/error.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save_test {
 namespace {
@@ -48,16 +51,16 @@ class HostileDataTest : public FixedClockStoreTest {};
 TEST_F(HostileDataTest, FieldNamesNoKeyCanCarryAreRefusedBeforeAnyRequest) {
   // One document in each collection, so a filter that lost its condition
   // would answer it.
-  ASSERT_FALSE(ctx->SaveMeasure(Card("m1", "u")));
+  ASSERT_THAT(ctx->SaveMeasure(Card("m1", "u")), IsOk());
   entities::Event event;
   event.Id = "e1";
   event.TargetId = "u";
-  ASSERT_FALSE(ctx->SaveEvent(event));
+  ASSERT_THAT(ctx->SaveEvent(event), IsOk());
   entities::Alarm alarm;
   alarm.Code = 1;
   alarm.TargetId = "u";
   alarm.EvtSourceId = "a1";
-  ASSERT_FALSE(ctx->SaveAlarm(alarm));
+  ASSERT_THAT(ctx->SaveAlarm(alarm), IsOk());
 
   struct Case {
     std::string field;
@@ -103,7 +106,7 @@ TEST_F(HostileDataTest, TextsThatAreNotUtf8AreSavedListedAndLogged) {
   m.MultipleCardType = "multi" + e;
 
   CaptureSink sink;
-  ASSERT_FALSE(ctx->SaveDevice(IDevice(m)));
+  ASSERT_THAT(ctx->SaveDevice(IDevice(m)), IsOk());
   EXPECT_EQ(CountPrefix(sink, Level::Info, "Save Device: "), 1);
   EXPECT_TRUE(
       sink.Has(Level::Info, "Res:" + lib_util::record::JsonText(entities::ToJson(IDevice(m)))));
@@ -115,7 +118,7 @@ TEST_F(HostileDataTest, TextsThatAreNotUtf8AreSavedListedAndLogged) {
   auto docs = raw.Find(db, "devices");
   ASSERT_EQ(docs.size(), 1u);
   ModuleMeasure stored;
-  ASSERT_FALSE(lib_util::record::FromBson(docs[0].view(), stored));
+  ASSERT_THAT(lib_util::record::FromBson(docs[0].view(), stored), IsOk());
   const std::string fffd = "\xef\xbf\xbd";
   EXPECT_TRUE(stored.Device.Name == m.Device.Name ||
               stored.Device.Name == "chambre froide " + fffd)
@@ -123,21 +126,21 @@ TEST_F(HostileDataTest, TextsThatAreNotUtf8AreSavedListedAndLogged) {
 
   sink.Clear();
   auto [all, list_err] = ctx->ListDevices();
-  ASSERT_FALSE(list_err) << list_err.message();
+  ASSERT_THAT(list_err, IsOk());
   EXPECT_EQ(all, std::vector<IDevice>{IDevice(stored)});
   auto [found, find_err] = ctx->FindDeviceBy("mac_address", stored.Device.MacAddress);
-  ASSERT_FALSE(find_err);
+  ASSERT_THAT(find_err, IsOk());
   EXPECT_EQ(found, IDevice(stored));
   EXPECT_EQ(CountPrefix(sink, Level::Debug, "Res:map["), 1);
   auto [by_unit, by_unit_err] = ctx->FindDevicesByFieldAndType(
       "monitored_unit_id", stored.Device.MonitoredUnitId, "measure");
-  ASSERT_FALSE(by_unit_err);
+  ASSERT_THAT(by_unit_err, IsOk());
   EXPECT_EQ(by_unit, std::vector<IDevice>{IDevice(stored)});
   EXPECT_EQ(CountPrefix(sink, Level::Info, "Found devices:["), 1);
 
   // Read and saved again, as the box's software does.
-  ASSERT_FALSE(ctx->SaveDevice(found));
-  ASSERT_FALSE(ctx->SaveMeasure(*found.get_if<ModuleMeasure>()));
+  ASSERT_THAT(ctx->SaveDevice(found), IsOk());
+  ASSERT_THAT(ctx->SaveMeasure(*found.get_if<ModuleMeasure>()), IsOk());
   EXPECT_EQ(raw.Count(db, "devices"), 1);
 }
 
@@ -173,34 +176,34 @@ const char* const kForeignKeys[] = {"blob", "price", "seen", "pattern", "script"
 TEST_F(HostileDataTest, ValuesOfTypesNoRecordKnowsAreKeptAndWrittenBackUnchanged) {
   ModuleMeasure m = Card("m1", "u");
   BsonDoc seeded;
-  ASSERT_FALSE(lib_util::record::ToBson(m, seeded.get()));
+  ASSERT_THAT(lib_util::record::ToBson(m, seeded.get()), IsOk());
   seeded = WithForeignValues(std::move(seeded));
   raw.Insert(db, "devices", seeded);
   const BsonDoc before = std::move(raw.Find(db, "devices")[0]);
 
   CaptureSink sink;
   auto [all, err] = ctx->ListDevices();
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0], IDevice(m));
 
   auto [found, find_err] = ctx->FindDeviceBy("id", "m1");
-  ASSERT_FALSE(find_err);
+  ASSERT_THAT(find_err, IsOk());
   EXPECT_EQ(found, IDevice(m));
   EXPECT_TRUE(sink.AnyContains("ref:65e1a0000000000000000002"));
   EXPECT_TRUE(sink.AnyContains("price:{\"$numberDecimal\":\"1.50\"}"));
   auto [by_unit, by_unit_err] =
       ctx->FindDevicesByFieldAndType("monitored_unit_id", "u", "measure");
-  ASSERT_FALSE(by_unit_err);
+  ASSERT_THAT(by_unit_err, IsOk());
   EXPECT_EQ(by_unit, std::vector<IDevice>{IDevice(m)});
   auto [typed, typed_err] = ctx->FindMeasureById("m1");
-  EXPECT_FALSE(typed_err) << "records ignore the keys they do not know";
+  EXPECT_THAT(typed_err, IsOk()) << "records ignore the keys they do not know";
   EXPECT_EQ(typed, m);
 
   // Read, changed and saved again: the foreign values keep their bytes.
   ModuleMeasure changed = *found.get_if<ModuleMeasure>();
   changed.Device.Name = "renamed";
-  ASSERT_FALSE(ctx->SaveDevice(IDevice(changed)));
+  ASSERT_THAT(ctx->SaveDevice(IDevice(changed)), IsOk());
   auto after = raw.Find(db, "devices");
   ASSERT_EQ(after.size(), 1u);
   for (const char* key : kForeignKeys) {

@@ -6,6 +6,10 @@
 #include "adapters/data_save/importDataMongo.h"
 #include "transfer_fixture.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save {
 namespace {
@@ -28,7 +32,7 @@ class ImportTest : public TransferTest {
   void SetSerial(const std::string& serial) {
     entities::ControllerConfig c;
     c.Device.SerialNumber = serial;
-    ASSERT_FALSE(ctx->SaveController(c));
+    ASSERT_THAT(ctx->SaveController(c), IsOk());
   }
 };
 
@@ -36,7 +40,7 @@ TEST_F(ImportTest, AKeyWithoutFilesReadsTheSevenNamesInOrderAndIsNoError) {
   SetSerial("S");
   CaptureSink sink;
 
-  EXPECT_FALSE(ctx->ImportConfig(*system));
+  EXPECT_THAT(ctx->ImportConfig(*system), IsOk());
 
   EXPECT_TRUE(sink.Has(Level::Info,
                        "Data Import = [controller equipments devices events "
@@ -56,7 +60,7 @@ TEST_F(ImportTest, DocumentsAlreadyThereCountAsFailedAndTheImportGoesOn) {
   WriteFile(KeyFile("S", "equipments"),
             "{\"_id\":1,\"id\":\"u1\"}\n"
             "{\"_id\":2,\"id\":\"u2\"}\n");
-  ASSERT_FALSE(ImportTable(*ctx, "equipments", "S"));
+  ASSERT_THAT(ImportTable(*ctx, "equipments", "S"), IsOk());
   // Same "_id" twice, and a new "_id" with an "id" the unique index already holds.
   WriteFile(KeyFile("S", "equipments"),
             "{\"_id\":1,\"id\":\"u1\"}\n"
@@ -65,7 +69,7 @@ TEST_F(ImportTest, DocumentsAlreadyThereCountAsFailedAndTheImportGoesOn) {
             "{\"_id\":4,\"id\":\"u4\"}\n");
   CaptureSink sink;
 
-  EXPECT_FALSE(ImportTable(*ctx, "equipments", "S"));
+  EXPECT_THAT(ImportTable(*ctx, "equipments", "S"), IsOk());
 
   EXPECT_TRUE(sink.Has(Level::Info, "Imported 1 document(s) successfully, 3 failed."))
       << testing::PrintToString(sink.Messages(Level::Info));
@@ -77,10 +81,10 @@ TEST_F(ImportTest, EverythingAlreadyThereInsertsNothingAndIsNoError) {
   std::string text;
   for (int i = 0; i < 3; ++i) text += "{\"_id\":" + std::to_string(i) + ",\"code\":1}\n";
   WriteFile(KeyFile("S", "events"), text);
-  ASSERT_FALSE(ctx->ImportConfig(*system));
+  ASSERT_THAT(ctx->ImportConfig(*system), IsOk());
   CaptureSink sink;
 
-  EXPECT_FALSE(ctx->ImportConfig(*system));
+  EXPECT_THAT(ctx->ImportConfig(*system), IsOk());
 
   EXPECT_TRUE(sink.Has(Level::Info, "Imported 0 document(s) successfully, 3 failed."));
   EXPECT_EQ(raw.Count(db, "events"), 3);
@@ -133,7 +137,7 @@ TEST_F(ImportTest, ASerialNumberThatLeavesTheKeyReadsNoFile) {
 
     EXPECT_FALSE(sink.AnyContains("start to import"));
     EXPECT_EQ(raw.Count(db, "controller"), 1) << "only the controller saved here";
-    EXPECT_TRUE(ImportTable(*ctx, "controller", serial)) << "refused by the table import too";
+    EXPECT_THAT(ImportTable(*ctx, "controller", serial), Not(IsOk())) << "refused by the table import too";
   }
 }
 
@@ -141,7 +145,7 @@ TEST_F(ImportTest, AnEmptySerialNumberReadsTheFilesNamedWithout) {
   SetSerial("");
   WriteFile(KeyFile("", "gauge_list"), "{\"id\":\"g1\"}\n");
 
-  EXPECT_FALSE(ctx->ImportConfig(*system));
+  EXPECT_THAT(ctx->ImportConfig(*system), IsOk());
 
   EXPECT_EQ(raw.Count(db, "gauge_list"), 1);
 }
@@ -149,7 +153,7 @@ TEST_F(ImportTest, AnEmptySerialNumberReadsTheFilesNamedWithout) {
 TEST_F(ImportTest, ACollectionNameThatIsNoFileNamePartIsRefused) {
   for (const std::string& name : {std::string(), std::string("../controller")}) {
     CaptureSink sink;
-    EXPECT_TRUE(ImportTable(*ctx, name, "S")) << name;
+    EXPECT_THAT(ImportTable(*ctx, name, "S"), Not(IsOk())) << name;
     EXPECT_FALSE(sink.AnyContains("start to import"));
   }
 }

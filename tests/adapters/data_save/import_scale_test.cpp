@@ -11,6 +11,9 @@
 #include "adapters/data_save/importDataMongo.h"
 #include "transfer_fixture.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save {
 namespace {
@@ -81,7 +84,7 @@ TEST_F(ImportScaleTest, ManyBatchesByCountAreStoredOnceWithExactCounts) {
 
   auto [err, counts] = Import(text);
 
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(counts, "Imported 2500 document(s) successfully, 0 failed.");
   ExpectStoredOnce(Range(0, 2500));
 }
@@ -98,7 +101,7 @@ TEST_F(ImportScaleTest, RefusedDocumentsOnBothSidesOfABatchBoundaryCountExactly)
 
   auto [err, counts] = Import(text);
 
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(counts, "Imported 2000 document(s) successfully, 3 failed.");
   ExpectStoredOnce(Range(0, 2000));
 }
@@ -111,7 +114,7 @@ TEST_F(ImportScaleTest, MoreThanABatchOfBytesIsStoredOnceWithExactCounts) {
 
   auto [err, counts] = Import(text);
 
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(counts, "Imported 120 document(s) successfully, 0 failed.");
   ExpectStoredOnce(Range(0, 120));
 }
@@ -129,7 +132,7 @@ TEST_F(ImportScaleTest, LinesPastTheLimitsAfterAFullBatchAreRefusedAndTheImportG
 
   auto [err, counts] = Import(text);
 
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(counts, "Imported 1005 document(s) successfully, 3 failed.");
   EXPECT_EQ(sink->Messages(Level::Error),
             (std::vector<std::string>{

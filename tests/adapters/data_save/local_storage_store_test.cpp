@@ -4,6 +4,9 @@
 #include "entities/tokens.h"
 #include "store_helpers.h"
 #include "lib_util/hardware/local_storage.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save_test {
 namespace {
@@ -27,19 +30,19 @@ TEST_F(LocalStorageStoreTest, SaveStampsTheTimeAndReplacesWhole) {
   ls.Language = "fr_FR";
   ls.DateTime = kTestTime - std::chrono::hours(48);  // replaced by the save time
   CaptureSink sink;
-  ASSERT_FALSE(ctx->SaveLocalStorage(ls));
+  ASSERT_THAT(ctx->SaveLocalStorage(ls), IsOk());
   EXPECT_TRUE(sink.Has(Level::Debug, lib_util::log::Print("SaveLocalStorage", ls)))
       << "the record as the caller passed it";
   auto docs = raw.Find(db, "local_storage");
   ASSERT_EQ(docs.size(), 1u);
   EXPECT_EQ(Keys(docs[0]), (std::vector<std::string>{"_id", "date_time", "language"}));
   auto [got, err2] = ctx->GetLocalStorage();
-  EXPECT_FALSE(err2);
+  EXPECT_THAT(err2, IsOk());
   EXPECT_EQ(got, (LocalStorage{kTestTime.TruncatedToMillis(), "fr_FR", ""}));
 
   LocalStorage pos;
   pos.GeographicalPosition = "45.7,4.8";
-  ASSERT_FALSE(ctx->SaveLocalStorage(pos));
+  ASSERT_THAT(ctx->SaveLocalStorage(pos), IsOk());
   EXPECT_EQ(raw.Count(db, "local_storage"), 1);
   EXPECT_EQ(ctx->GetLocalStorage().first, (LocalStorage{kTestTime.TruncatedToMillis(), "", "45.7,4.8"}));
 }

@@ -14,6 +14,10 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/time/clock.h"
 #include "support/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save {
 namespace {
@@ -77,10 +81,10 @@ std::vector<std::string> IdList(const std::vector<R>& list) {
 class MeasurementStoreTest : public StoreTest {
  public:
   void SaveInst(const std::string& id, const std::string& unit, Instant t) {
-    ASSERT_FALSE(ctx->SaveOutputDataUnit(Inst(id, unit, t)));
+    ASSERT_THAT(ctx->SaveOutputDataUnit(Inst(id, unit, t)), IsOk());
   }
   void SaveAvg(const std::string& id, const std::string& unit, Instant t) {
-    ASSERT_FALSE(ctx->SaveAverageOutputDataUnit(Avg(id, unit, t)));
+    ASSERT_THAT(ctx->SaveAverageOutputDataUnit(Avg(id, unit, t)), IsOk());
   }
 };
 
@@ -131,7 +135,7 @@ TEST_F(MeasurementStoreTest, DayAndRangeWindowsExcludeBothBounds) {
   };
   for (const auto& c : cases) {
     auto [ids, err] = c.call();
-    EXPECT_FALSE(err) << c.name;
+    EXPECT_THAT(err, IsOk()) << c.name;
     EXPECT_EQ(ids, c.want) << c.name;
   }
 }
@@ -171,7 +175,7 @@ TEST_F(MeasurementStoreTest, SinceWindowsCountHoursBackFromNow) {
   };
   for (const auto& c : cases) {
     auto [ids, err] = c.call();
-    EXPECT_FALSE(err) << c.name;
+    EXPECT_THAT(err, IsOk()) << c.name;
     EXPECT_EQ(ids, c.want) << c.name;
   }
   EXPECT_EQ(IdList(ctx->GetAverageOutputDataUnitSince("u", kMax).first),
@@ -212,7 +216,7 @@ TEST_F(MeasurementStoreTest, AveragesSinceStartAtTheLocalHourOldestFirst) {
     SaveAvg("other unit", "x" + unit, At(c.hour_start));
 
     auto [since0, err] = ctx->GetAverageOutputDataUnitSince(unit, 0);
-    EXPECT_FALSE(err);
+    EXPECT_THAT(err, IsOk());
     EXPECT_EQ(IdList(since0), (std::vector<std::string>{"hour start", "20 min", "later"}))
         << c.zone << " " << c.now;
     EXPECT_EQ(IdList(ctx->GetAverageOutputDataUnitSince(unit, 2).first),
@@ -228,7 +232,7 @@ TEST_F(MeasurementStoreTest, TotalCountsOnlyTheUnitsAverages) {
   for (int i = 0; i < 3; ++i) SaveAvg("a" + std::to_string(i), "u", t + hours(i));
   SaveAvg("other", "v", t);
   auto [count, err] = ctx->GetTotalMeasuresForUnit("u");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(ctx->GetTotalMeasuresForUnit("nobody").first, 0u);
 }
@@ -285,7 +289,7 @@ TEST_F(MeasurementStoreTest, DeletionsKeepTheBoundAndOtherUnits) {
       EXPECT_EQ(left, want) << c.name << " in " << coll;
     }
   }
-  EXPECT_FALSE(ctx->DeleteOldOutputData("nobody", t));
+  EXPECT_THAT(ctx->DeleteOldOutputData("nobody", t), IsOk());
 }
 
 TEST_F(MeasurementStoreTest, SavesInsertEveryTimeAndFindsById) {
@@ -312,7 +316,7 @@ TEST_F(MeasurementStoreTest, SavesInsertEveryTimeAndFindsById) {
   EXPECT_EQ(logged_ids, stored_ids) << debugs[1] << " / " << debugs[3];
 
   auto [found, err] = ctx->GetOutputDataUnitById("x");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(found, Inst("x", "u", t));
 
   sink.Clear();
@@ -336,7 +340,7 @@ TEST_F(MeasurementStoreTest, SavesInsertEveryTimeAndFindsById) {
 TEST_F(MeasurementStoreTest, AnUnsignedValueBeyondTheSignedRangeIsNotStored) {
   OutputDataUnit r = Inst("big", "u", At("2024-03-01T12:00:00Z"));
   r.GazinLiquidPercent = std::numeric_limits<uint64_t>::max();
-  EXPECT_TRUE(ctx->SaveOutputDataUnit(r));
+  EXPECT_THAT(ctx->SaveOutputDataUnit(r), Not(IsOk()));
   EXPECT_EQ(raw.Count(db, "output_data_unit"), 0);
 }
 
@@ -378,7 +382,7 @@ TEST_F(MeasurementStoreTest, AWindowWithAnUnreadableRecordAnswersNothingAndTheEr
   raw.Insert(db, "output_data_unit", BsonDoc().Time("date_time", t + seconds(1))
                                          .Text("unit_id", "u").Text("tank_weight", "heavy"));
   auto [list, err] = ctx->GetOutputDataTimeRange("u", t - hours(1), t + hours(1));
-  EXPECT_TRUE(err);
+  EXPECT_THAT(err, Not(IsOk()));
   EXPECT_TRUE(list.empty());
 }
 
@@ -386,7 +390,7 @@ TEST_F(MeasurementStoreTest, AWindowWithAnUnreadableRecordAnswersNothingAndTheEr
 TEST(MeasurementWindowsDeathTest, AFailedFindEndsTheProcess) {
   auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                std::chrono::milliseconds(200));
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");
   std::pair<const char*, std::function<void()>> reads[] = {
@@ -405,7 +409,7 @@ TEST(MeasurementWindowsDeathTest, AFailedFindEndsTheProcess) {
 TEST(MeasurementUnreachableTest, OtherOperationsAnswerTheError) {
   auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                 std::chrono::milliseconds(200));
-  ASSERT_FALSE(perr);
+  ASSERT_THAT(perr, IsOk());
   mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");
   EXPECT_TRUE(lib_util::IsUnreachable(ctx.SaveOutputDataUnit(Inst("i", "u", t))));

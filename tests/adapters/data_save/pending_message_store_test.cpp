@@ -6,6 +6,9 @@
 #include "lib_util/log/capture_sink.h"
 #include "support/store_fixture.h"
 #include "support/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save {
 namespace {
@@ -32,11 +35,11 @@ PendingMessage Message(std::string id, std::string type, Instant ts = kTestTime)
 }
 
 TEST_F(PendingStoreTest, StoredShapeAndReplaceByIdWhateverTheType) {
-  ASSERT_FALSE(ctx->SavePendingMessage(Message("a1", "events")));
+  ASSERT_THAT(ctx->SavePendingMessage(Message("a1", "events")), IsOk());
   raw.Insert(db, "pending_message", BsonDoc().Text("id", "flagged").Text("type", "alerts")
                                          .Bool("do_not_retry", true));
-  ASSERT_FALSE(ctx->SavePendingMessage(Message("a1", "alerts")));
-  ASSERT_FALSE(ctx->SavePendingMessage(Message("flagged", "alerts")));
+  ASSERT_THAT(ctx->SavePendingMessage(Message("a1", "alerts")), IsOk());
+  ASSERT_THAT(ctx->SavePendingMessage(Message("flagged", "alerts")), IsOk());
 
   auto docs = raw.Find(db, "pending_message");
   ASSERT_EQ(docs.size(), 2u);
@@ -47,7 +50,7 @@ TEST_F(PendingStoreTest, StoredShapeAndReplaceByIdWhateverTheType) {
   }
   PendingMessage flagged = Message("f2", "alerts");
   flagged.DoNotRetry = true;
-  ASSERT_FALSE(ctx->SavePendingMessage(flagged));
+  ASSERT_THAT(ctx->SavePendingMessage(flagged), IsOk());
   auto f = raw.Find(db, "pending_message", BsonDoc().Text("id", "f2"));
   ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(ValueJson(f[0], "do_not_retry"), "true");
@@ -76,29 +79,29 @@ TEST_F(PendingStoreTest, ListingIsLimitedAndTheCountIsNot) {
   raw.InsertMany(db, "pending_message", docs);
 
   auto [list, count, err] = ctx->ListPendingMessage("alerts");
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(list.size(), 10000u);
   EXPECT_EQ(count, 12005);
   for (const auto& m : list) EXPECT_EQ(m.Id[0], 'm');
   EXPECT_EQ(ctx->CountPendindMessages(true), 5);
   EXPECT_EQ(ctx->CountPendindMessages(false), 12001);
 
-  ASSERT_FALSE(ctx->RemoveDoNotRetryFlag());
+  ASSERT_THAT(ctx->RemoveDoNotRetryFlag(), IsOk());
   EXPECT_EQ(ctx->CountPendindMessages(true), 0);
   EXPECT_EQ(ctx->CountPendindMessages(false), 12006);
-  EXPECT_FALSE(ctx->RemoveDoNotRetryFlag());
+  EXPECT_THAT(ctx->RemoveDoNotRetryFlag(), IsOk());
 }
 
 TEST_F(PendingStoreTest, DeleteNeedsIdAndTypeAndAlwaysLogsThreeWarnings) {
-  ASSERT_FALSE(ctx->SavePendingMessage(Message("x", "alerts")));
+  ASSERT_THAT(ctx->SavePendingMessage(Message("x", "alerts")), IsOk());
   CaptureSink sink;
-  EXPECT_FALSE(ctx->DeletePendingMessage("x", "events"));
+  EXPECT_THAT(ctx->DeletePendingMessage("x", "events"), IsOk());
   EXPECT_EQ(raw.Count(db, "pending_message"), 1);
   auto warnings = sink.Messages(Level::Warn);
   ASSERT_EQ(warnings.size(), 3u);
   EXPECT_EQ(warnings[0], "Delete Pending Message: xevents");
   EXPECT_EQ(warnings[1], "After deleting:");
-  EXPECT_FALSE(ctx->DeletePendingMessage("x", "alerts"));
+  EXPECT_THAT(ctx->DeletePendingMessage("x", "alerts"), IsOk());
   EXPECT_EQ(raw.Count(db, "pending_message"), 0);
 }
 
@@ -140,7 +143,7 @@ TEST_F(BatchSaveTest, EachMessageKeepsItsOwnResultAcrossBatches) {
     } else if (i == 1500) {
       EXPECT_TRUE(lib_util::IsDuplicateKey(errors[i])) << errors[i].message();
     } else {
-      EXPECT_FALSE(errors[i]) << i << ": " << errors[i].message();
+      EXPECT_THAT(errors[i], IsOk()) << i << ": " << errors[i].message();
     }
   }
   EXPECT_EQ(raw.Count(db, "pending_message"), 2500 - 3);
@@ -164,7 +167,7 @@ TEST_F(BatchSaveTest, AnIdThatIsNotUtf8DisturbsNoOtherResult) {
   ASSERT_EQ(errors.size(), msgs.size());
   for (size_t i = 0; i < msgs.size(); ++i) {
     if (i == 2) continue;
-    EXPECT_FALSE(errors[i]) << i << ": " << errors[i].message();
+    EXPECT_THAT(errors[i], IsOk()) << i << ": " << errors[i].message();
     EXPECT_EQ(raw.Count(db, "pending_message", BsonDoc().Text("id", msgs[i].Id)), 1) << i;
   }
   const int64_t total = raw.Count(db, "pending_message");
@@ -174,7 +177,7 @@ TEST_F(BatchSaveTest, AnIdThatIsNotUtf8DisturbsNoOtherResult) {
 TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
   auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                std::chrono::milliseconds(200));
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   mongoCtx ctx("unreachable", pool);
   std::vector<PendingMessage> msgs;
   for (int i = 0; i < 2500; ++i) msgs.push_back(Message("m" + std::to_string(i), "alerts"));

@@ -16,6 +16,9 @@
 #include "lib_util/log/capture_sink.h"
 #include "support/process.h"
 #include "support/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save {
 namespace {
@@ -74,8 +77,8 @@ std::vector<entities::Unit> Units() {
 }
 
 void Seed(apis::GlobalPersistence& p, test_support::RawMongo& raw, const std::string& db) {
-  ASSERT_FALSE(p.SaveController(Controller()));
-  for (const auto& u : Units()) ASSERT_FALSE(p.SaveUnit(u));
+  ASSERT_THAT(p.SaveController(Controller()), IsOk());
+  for (const auto& u : Units()) ASSERT_THAT(p.SaveUnit(u), IsOk());
 
   entities::ModuleMeasure m;
   m.Device.Id = "m1";
@@ -83,11 +86,11 @@ void Seed(apis::GlobalPersistence& p, test_support::RawMongo& raw, const std::st
   m.GaugeOffset.Offset0kg = 12.0;
   m.GaugeOffset.Offset2kg = 0.5;
   m.StrainGaugeId = kAwkward;
-  ASSERT_FALSE(p.SaveMeasure(m));
+  ASSERT_THAT(p.SaveMeasure(m), IsOk());
   entities::ModuleGPIO g;
   g.Device.Id = "g1";
   g.Device.MacAddress = "cc:dd";
-  ASSERT_FALSE(p.SaveGpio(g));
+  ASSERT_THAT(p.SaveGpio(g), IsOk());
 
   entities::Event ev;
   ev.Id = "e1";
@@ -95,7 +98,7 @@ void Seed(apis::GlobalPersistence& p, test_support::RawMongo& raw, const std::st
   ev.Message = kAwkward;
   ev.DateTime = kTestTime;
   ev.ExtraInfo.UserId = 7000000000;  // the other sub-documents stay empty
-  ASSERT_FALSE(p.SaveEvent(ev));
+  ASSERT_THAT(p.SaveEvent(ev), IsOk());
   BsonDoc far;
   far.Text("id", "far").Int32("code", 1).Time("date_time", kTestTime);
   bson_append_date_time(far.get(), "far_future", -1, kYear10000);
@@ -107,7 +110,7 @@ void Seed(apis::GlobalPersistence& p, test_support::RawMongo& raw, const std::st
   avg.BaseOutputData.DateTime = kTestTime;
   avg.BaseOutputData.TankWeight = 12.0;
   avg.NumberSamples = 30;
-  ASSERT_FALSE(p.SaveAverageOutputDataUnit(avg));
+  ASSERT_THAT(p.SaveAverageOutputDataUnit(avg), IsOk());
   entities::OutputDataUnit out;
   out.BaseOutputData.Id = "o1";
   out.BaseOutputData.UnitId = "u1";
@@ -119,14 +122,14 @@ void Seed(apis::GlobalPersistence& p, test_support::RawMongo& raw, const std::st
   energy.Power = 12.0;
   energy.Phases = lib_util::record::List<entities::Phase>::Empty();
   out.BaseOutputData.Energy.push_back(energy);
-  ASSERT_FALSE(p.SaveOutputDataUnit(out));
+  ASSERT_THAT(p.SaveOutputDataUnit(out), IsOk());
 
   entities::GaugeCalibre gc;
   gc.ID = "gc1";
   gc.Offset.Offset0kg = 12.0;
   gc.Offset.Offset2kg = -0.25;
   gc.LastUpdateDate = kTestTime;
-  ASSERT_FALSE(p.SaveGaugeCalibration(gc));
+  ASSERT_THAT(p.SaveGaugeCalibration(gc), IsOk());
 }
 
 class RoundTripTest : public TransferTest {};
@@ -143,7 +146,7 @@ TEST_F(RoundTripTest, AnExportImportedIntoAFreshDatabaseReadsBackEqual) {
     return Error();
   });
 
-  ASSERT_FALSE(ctx->ExportConfig(*system));
+  ASSERT_THAT(ctx->ExportConfig(*system), IsOk());
 
   // The independent reader: every line is the document pymongo fetches.
   for (const auto& name : TablesDb()) {
@@ -177,7 +180,7 @@ TEST_F(RoundTripTest, AnExportImportedIntoAFreshDatabaseReadsBackEqual) {
   EXPECT_EQ(fresh->GetController().first.Device.SerialNumber, kSerial);
   EXPECT_EQ(fresh->ListUnits(), ctx->ListUnits());
   auto [units, unitsErr] = fresh->ListUnits();
-  ASSERT_FALSE(unitsErr) << unitsErr.message();
+  ASSERT_THAT(unitsErr, IsOk());
   ASSERT_EQ(units.size(), 2u);
   EXPECT_EQ(units[0].LowLevelDelay, 30u);
   EXPECT_EQ(units[0].UnitFlagsAndAlarms.LastErrorType, 5000000000);
@@ -195,12 +198,12 @@ TEST_F(RoundTripTest, AFileAnIndependentWriterMadeImportsAsItMeantIt) {
   Interop({"write", file});
   lib_util::log::CaptureSink sink;
 
-  ASSERT_FALSE(ImportTable(*ctx, "equipments", "PY"));
+  ASSERT_THAT(ImportTable(*ctx, "equipments", "PY"), IsOk());
 
   EXPECT_TRUE(sink.Has(lib_util::log::Level::Info, "Imported 4 document(s) successfully, 0 failed."));
   Interop({"verify-written", "127.0.0.1", db, "equipments"});
   auto [unit, err] = ctx->FindUnitById("py-unit");
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(unit.Equipment.Name, "Python unit");
   EXPECT_EQ(unit.LowLevelDelay, 30u);
   EXPECT_EQ(unit.TankVolume, 12.0);
@@ -209,7 +212,7 @@ TEST_F(RoundTripTest, AFileAnIndependentWriterMadeImportsAsItMeantIt) {
   ASSERT_EQ(unit.Engines.size(), 1u);
   EXPECT_EQ(unit.Engines[0].Stage, 2);
   auto [units, listErr] = ctx->ListUnits();
-  EXPECT_FALSE(listErr) << listErr.message();
+  EXPECT_THAT(listErr, IsOk());
   EXPECT_EQ(units.size(), 4u);
 }
 

@@ -12,6 +12,9 @@
 #include "adapters/data_save/data_save_mongo.h"
 #include "support/mongo_db.h"
 #include "support/private_server.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save {
 namespace {
@@ -78,7 +81,7 @@ TEST(ServerRestart, RequestsMadeDuringTheGapAnswerOnceTheServerIsBack) {
   // Round 0 with the server up: every pooled client holds a connection that
   // the stop below breaks.
   {
-    for (const auto& op : ops) EXPECT_FALSE(op.run(*ctx, 0)) << op.name;
+    for (const auto& op : ops) EXPECT_THAT(op.run(*ctx, 0), IsOk()) << op.name;
   }
 
   server.Stop();
@@ -99,7 +102,7 @@ TEST(ServerRestart, RequestsMadeDuringTheGapAnswerOnceTheServerIsBack) {
   }
 
   // Round 2, the server back: everything works on the same context.
-  for (const auto& op : ops) EXPECT_FALSE(op.run(*ctx, 2)) << op.name;
+  for (const auto& op : ops) EXPECT_THAT(op.run(*ctx, 2), IsOk()) << op.name;
 
   // Nothing written twice; what answered success is there.
   test_support::RawMongo raw(kHost);

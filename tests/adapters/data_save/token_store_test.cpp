@@ -4,6 +4,9 @@
 #include "entities/tokens.h"
 #include "store_helpers.h"
 #include "lib_util/hardware/local_storage.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save_test {
 namespace {
@@ -23,7 +26,7 @@ class TokenStoreTest : public FixedClockStoreTest {};
 
 TEST_F(TokenStoreTest, FirstReadStoresTheEmptyListThenSavesReplaceIt) {
   auto [list, err] = ctx->GetListBlackListedTokens();
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(list, ListOfBlackListedTokens{});
   auto docs = raw.Find(db, "black_listed_tokens");
   ASSERT_EQ(docs.size(), 1u);
@@ -35,7 +38,7 @@ TEST_F(TokenStoreTest, FirstReadStoresTheEmptyListThenSavesReplaceIt) {
   ListOfBlackListedTokens two;
   two.Tokens = {"tok-b", "tok-a"};
   two.LastInteraction = kTestTime;
-  ASSERT_FALSE(ctx->SetListBlackListedTokens(two));
+  ASSERT_THAT(ctx->SetListBlackListedTokens(two), IsOk());
   EXPECT_EQ(ctx->GetListBlackListedTokens().first, two);
   EXPECT_EQ(raw.Count(db, "black_listed_tokens"), 1);
 }
@@ -54,7 +57,7 @@ TEST_F(TokenStoreTest, AnUnreadableListIsAnsweredAndLeftAsStored) {
 
   CaptureSink sink;
   auto [list, err] = ctx->GetListBlackListedTokens();
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(list.Tokens.vec(), (std::vector<std::string>{"revoked-1", "revoked-2"}));
   auto warnings = sink.Messages(Level::Warn);
   ASSERT_EQ(warnings.size(), 1u);

@@ -6,6 +6,10 @@
 #include "support/store_fixture.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save {
 namespace {
@@ -49,7 +53,7 @@ TEST_F(UnitStoreTest, SavedUnitReadsBackWholeAndIsAlwaysOfTypeUnit) {
   Unit u = MakeUnit("u1", "Plant one");
   u.Equipment.Type = "gpio";
   const Unit caller_copy = u;
-  ASSERT_FALSE(ctx->SaveUnit(u));
+  ASSERT_THAT(ctx->SaveUnit(u), IsOk());
   EXPECT_EQ(u, caller_copy) << "the caller's record is left as it was";
 
   auto docs = raw.Find(db, "equipments");
@@ -58,17 +62,17 @@ TEST_F(UnitStoreTest, SavedUnitReadsBackWholeAndIsAlwaysOfTypeUnit) {
   EXPECT_EQ(TypeOf(docs[0], "installation_date"), BSON_TYPE_DATE_TIME);
 
   auto [found, err] = ctx->FindUnitById("u1");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   Unit expected = caller_copy;
   expected.Equipment.Type = "unit";
   EXPECT_EQ(found, expected);
 }
 
 TEST_F(UnitStoreTest, SavingTheSameUnitTwiceReplacesIt) {
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("u1", "first name")));
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("u1", "first name")), IsOk());
   CaptureSink sink;
   Unit again = MakeUnit("u1", "second name");
-  ASSERT_FALSE(ctx->SaveUnit(again));
+  ASSERT_THAT(ctx->SaveUnit(again), IsOk());
   auto infos = sink.Messages(Level::Info);
   ASSERT_EQ(infos.size(), 1u);
   EXPECT_EQ(infos[0].rfind("save unit result:&{1 1 0", 0), 0u) << infos[0];
@@ -101,7 +105,7 @@ TEST_F(UnitStoreTest, IncompleteUnitIsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(UnitStoreTest, FindMissAnswersAnEmptyUnitTheNoDocumentErrorAndThreeLines) {
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("u1", "Plant")));
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("u1", "Plant")), IsOk());
   CaptureSink sink;
   auto [unit, err] = ctx->FindUnitById("nope");
   EXPECT_EQ(err, lib_util::ErrNoDocuments());
@@ -118,33 +122,33 @@ TEST_F(UnitStoreTest, UnreadableUnitAnswersTheReadingError) {
   raw.Insert(db, "equipments", BsonDoc().Text("name", "Plant").Text("type", "unit")
                                    .Text("id", "u1").Text("tank_volume", "big"));
   auto [unit, err] = ctx->FindUnitById("u1");
-  EXPECT_TRUE(err);
+  EXPECT_THAT(err, Not(IsOk()));
   EXPECT_NE(err, lib_util::ErrNoDocuments());
   EXPECT_EQ(unit.Equipment.Id, "u1") << "fields read before the bad key stay";
 }
 
 TEST_F(UnitStoreTest, ListAndDelete) {
   auto [none, err0] = ctx->ListUnits();
-  EXPECT_FALSE(err0);
+  EXPECT_THAT(err0, IsOk());
   EXPECT_TRUE(none.empty());
 
-  for (const char* id : {"u1", "u2", "u3"}) ASSERT_FALSE(ctx->SaveUnit(MakeUnit(id, "P")));
+  for (const char* id : {"u1", "u2", "u3"}) ASSERT_THAT(ctx->SaveUnit(MakeUnit(id, "P")), IsOk());
   auto [all, err] = ctx->ListUnits();
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(Ids(all), (std::set<std::string>{"u1", "u2", "u3"}));
 
-  EXPECT_FALSE(ctx->DeleteUnit("missing"));
-  EXPECT_FALSE(ctx->DeleteUnit("u2"));
+  EXPECT_THAT(ctx->DeleteUnit("missing"), IsOk());
+  EXPECT_THAT(ctx->DeleteUnit("u2"), IsOk());
   EXPECT_EQ(Ids(ctx->ListUnits().first), (std::set<std::string>{"u1", "u3"}));
 }
 
 TEST_F(UnitStoreTest, ListWithAnUnreadableUnitAnswersNothingAndTheError) {
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("u1", "P")));
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("u1", "P")), IsOk());
   raw.Insert(db, "equipments", BsonDoc().Text("id", "bad").Text("name", "P").Int32("hp_consign", 1)
                                    .Text("fluid_charge", "lots"));
   CaptureSink sink;
   auto [units, err] = ctx->ListUnits();
-  EXPECT_TRUE(err);
+  EXPECT_THAT(err, Not(IsOk()));
   EXPECT_TRUE(units.empty());
   EXPECT_EQ(sink.Messages(Level::Warn), std::vector<std::string>{err.message()});
 }
@@ -161,7 +165,7 @@ GaugeCalibre Gauge(const std::string& id, double zero, double two) {
 TEST(UnitGaugeUnreachableTest, FailuresAreAnsweredNotFatal) {
   auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                 std::chrono::milliseconds(200));
-  ASSERT_FALSE(perr);
+  ASSERT_THAT(perr, IsOk());
   mongoCtx ctx("unreachable", pool);
   CaptureSink sink;
   auto [units, err] = ctx.ListUnits();

@@ -3,6 +3,9 @@
 #include "entities/idevice.h"
 #include "store_helpers.h"
 #include "lib_util/error.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save_test {
 namespace {
@@ -16,7 +19,7 @@ using lib_util::log::Level;
 data_save::mongoCtx Unreachable() {
   auto [pool, err] = data_save::mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
                                                           std::chrono::milliseconds(200));
-  EXPECT_FALSE(err);
+  EXPECT_THAT(err, IsOk());
   return data_save::mongoCtx("unreachable", pool);
 }
 
@@ -55,7 +58,7 @@ TEST(StoresAUnreachableTest, OtherOperationsAnswerTheFailure) {
 
   sink.Clear();
   auto [tokens, e3] = ctx.GetListBlackListedTokens();
-  EXPECT_FALSE(e3) << "never an error";
+  EXPECT_THAT(e3, IsOk()) << "never an error";
   EXPECT_EQ(CountPrefix(sink, Level::Warn, "error reading black listed tokens:"), 1);
   EXPECT_FALSE(sink.AnyContains("Set black listed tokens")) << "nothing written back";
 

@@ -10,6 +10,10 @@
 #include "adapters/hardware/reboot.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace {
 
@@ -25,7 +29,7 @@ TEST(DisplayOnScreen, RunsTheDisplayProgramWithTheTextAsOneArgument) {
 
   for (const std::string& text : {std::string("1. State of~~the plants"), std::string("Access point on~~PW:a b;$(x)"),
                                   std::string(" Identify~~"), std::string("")}) {
-    EXPECT_FALSE(hardware::DisplayOnScreen(text)) << text;
+    EXPECT_THAT(hardware::DisplayOnScreen(text), IsOk()) << text;
   }
   auto runs = runner.Runs();
   ASSERT_EQ(runs.size(), 4u);
@@ -55,7 +59,7 @@ TEST(DisplayOnScreen, OutputIsLoggedWithTheDisplaySecretsMasked) {
     runner.SetAnswer("oled_screen", c.output);
     hardware::SetDisplaySecrets(c.secrets);
     CaptureSink sink;
-    EXPECT_FALSE(hardware::DisplayOnScreen("Access point on~~PW:ap-key"));
+    EXPECT_THAT(hardware::DisplayOnScreen("Access point on~~PW:ap-key"), IsOk());
     EXPECT_EQ(sink.Messages(Level::Info), Args{c.logged});
   }
   hardware::SetDisplaySecrets({});
@@ -65,7 +69,7 @@ TEST(DisplayOnScreen, FollowsTheProgramSetting) {
   RecordingRunner runner;
   std::string saved = hardware::command();
   hardware::command() = "/opt/test/display";
-  EXPECT_FALSE(hardware::DisplayOnScreen("Ok"));
+  EXPECT_THAT(hardware::DisplayOnScreen("Ok"), IsOk());
   hardware::command() = saved;
   ASSERT_EQ(runner.Runs().size(), 1u);
   EXPECT_EQ(runner.Runs()[0].program, "/opt/test/display");
@@ -86,7 +90,7 @@ TEST(DisplayOnScreen, FailureIsReturnedAndLoggedOnceAtErrorLevel) {
     CaptureSink sink;
 
     lib_util::Error err = hardware::DisplayOnScreen("Access point on~~PW:secret-key");
-    ASSERT_TRUE(err) << c.name;
+    ASSERT_THAT(err, Not(IsOk())) << c.name;
     EXPECT_EQ(err.message(), c.want) << c.name;
     EXPECT_EQ(sink.Messages(Level::Error), (Args{"error when display to screen:" + c.want})) << c.name;
     EXPECT_TRUE(sink.Messages(Level::Info).empty()) << c.name;
@@ -99,7 +103,7 @@ TEST(StandByScreen, StartsTheScreensaverAndLogsItsOutputAtDebug) {
   runner.SetAnswer("/usr/lib/vexmora/screensaver", "saver on\n");
   CaptureSink sink;
 
-  EXPECT_FALSE(hardware::StandByScreen());
+  EXPECT_THAT(hardware::StandByScreen(), IsOk());
   auto runs = runner.Runs();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].program, "/usr/lib/vexmora/screensaver");
@@ -114,7 +118,7 @@ TEST(StandByScreen, FailureIsReturnedAndLoggedOnceAtInfoLevel) {
   CaptureSink sink;
 
   lib_util::Error err = hardware::StandByScreen();
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), "/usr/lib/vexmora/screensaver: exit status 1");
   EXPECT_EQ(sink.Messages(Level::Info), Args{"error: = /usr/lib/vexmora/screensaver: exit status 1"});
   EXPECT_TRUE(sink.MessagesUpTo(Level::Warn).empty());

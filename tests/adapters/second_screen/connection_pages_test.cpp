@@ -7,6 +7,9 @@
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
 #include "support/modem_link_double.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace second_screen_test {
 namespace {
@@ -39,7 +42,7 @@ TEST_F(ScreenTest, ConnectionDetailsShowTheRecordAsReadBeforeTheCheck) {
     controller.ConnectionStatus = c.status;
     controller.ConnectionMessage = c.message;
     controller.ConnectionType = c.type;
-    ASSERT_FALSE(ctx->SaveController(controller));
+    ASSERT_THAT(ctx->SaveController(controller), IsOk());
     EXPECT_EQ(displayConnectionDetails(screen, ENTER), c.want) << c.message;
   }
   // Stored messages pass through the printer.
@@ -51,7 +54,7 @@ TEST_F(ScreenTest, ConnectionDetailsRefreshTheRecordForTheNextDisplay) {
   entities::ControllerConfig controller;
   controller.CustomerName = "Shop";
   controller.MqttHost = "broker.test";
-  ASSERT_FALSE(ctx->SaveController(controller));
+  ASSERT_THAT(ctx->SaveController(controller), IsOk());
   runner.SetAnswer("/sbin/route",
                    "Kernel IP routing table\n"
                    "Destination Gateway Genmask Flags Metric Ref Use Iface\n"
@@ -61,7 +64,7 @@ TEST_F(ScreenTest, ConnectionDetailsRefreshTheRecordForTheNextDisplay) {
 
   EXPECT_EQ(displayConnectionDetails(screen, ENTER), "2.1 ~~not connected");
   auto [stored, err] = ctx->GetController();
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_TRUE(stored.ConnectionStatus);
   EXPECT_EQ(stored.ConnectionMessage, "Connected");
   EXPECT_EQ(stored.Device.IpAddress, "10.1.2.3");
@@ -152,7 +155,7 @@ TEST_F(ScreenTest, AccessPointKeyReachesTheScreenAndNoLog) {
   const std::string key = "Kx9!q z%d";
   entities::ControllerConfig controller;
   controller.AccessModeKey = key;
-  ASSERT_FALSE(ctx->SaveController(controller));
+  ASSERT_THAT(ctx->SaveController(controller), IsOk());
   CaptureSink sink;  // every record, down to trace
 
   screen.latestState = SCREEN_QUESTION;
@@ -174,7 +177,7 @@ TEST_F(ScreenTest, AccessPointPagesFollowTheServiceRun) {
   const std::string key = "Kx9!q z%d";
   entities::ControllerConfig controller;
   controller.AccessModeKey = key;
-  ASSERT_FALSE(ctx->SaveController(controller));
+  ASSERT_THAT(ctx->SaveController(controller), IsOk());
   struct Case {
     std::string locale;
     int status;  // of every systemctl run; -1: the program is missing

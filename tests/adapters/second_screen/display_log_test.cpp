@@ -18,6 +18,9 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/settings.h"
 #include "support/settings.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace second_screen_test {
 namespace {
@@ -66,7 +69,7 @@ TEST_F(DisplayLogTest, EchoedKeysAreMaskedAndTheRestOfTheOutputKept) {
   entities::ControllerConfig controller;
   controller.AccessModeKey = kAccessKey;
   controller.WifiKey = kWifiKey;
-  ASSERT_FALSE(ctx->SaveController(controller));
+  ASSERT_THAT(ctx->SaveController(controller), IsOk());
   SecondScreenCtx screen;
   screen.Gpersistence = ctx;
   screen.displayFunc = hardware::DisplayOnScreen;

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "screen_fixture.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace second_screen_test {
 namespace {
@@ -43,7 +46,7 @@ TEST_F(ScreenTest, TitlesInEachLocale) {
 }
 
 TEST_F(ScreenTest, UnitPagesInFrench) {
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("1", "A", {"ok", "recalculation", "relearning"})));
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("1", "A", {"ok", "recalculation", "relearning"})), IsOk());
   languages::language::localizer.Set("fr_FR");
   screen.UnitNumber = -1;
   EXPECT_EQ(displayUnits(screen, ENTER), "1.1 A~~Numero Id=1~~- Normal~~- En recalcul~~- En~~reapprentissage~~");
@@ -56,14 +59,14 @@ TEST_F(ScreenTest, UnitPagesInFrench) {
 }
 
 TEST_F(ScreenTest, DataTextsAreShownAsTheyStand) {
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("%s%n", "50%d", {"%x"})));
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("%s%n", "50%d", {"%x"})), IsOk());
   screen.UnitNumber = -1;
   EXPECT_EQ(displayUnits(screen, ENTER), "1.1 50%d~~Id Number=%s%n~~- Ok~~");
   screen.UnitNumber = 0;
   EXPECT_EQ(nextInsideModuleIdent(screen, ENTER), "6.1 Identify~~50%d~~Id Number=%s%n?");
   // A name that is a catalogue key is shown translated, as every data text.
-  ASSERT_FALSE(ctx->DeleteUnit("%s%n"));
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("Ok", "Connected", {})));
+  ASSERT_THAT(ctx->DeleteUnit("%s%n"), IsOk());
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("Ok", "Connected", {})), IsOk());
   languages::language::localizer.Set("fr_FR");
   screen.UnitNumber = -1;
   EXPECT_EQ(displayUnits(screen, ENTER), "1.1 Connecte~~Numero Id=Normal~~");

@@ -26,6 +26,7 @@
 #include "support/doubles.h"
 #include "support/settings.h"
 #include "support/store_fixture.h"
+#include "support/error_matchers.h"
 
 namespace second_screen_test {
 
@@ -86,13 +87,13 @@ class ScreenTest : public data_save::StoreTest {
   // "x"], "3" C []; a measure card, a GPIO card and a meter of unit "1"; a
   // GPIO card of unit "2".
   void SeedInstallation() {
-    ASSERT_FALSE(ctx->SaveUnit(MakeUnit("1", "A", {"ok"})));
-    ASSERT_FALSE(ctx->SaveUnit(MakeUnit("2", "B", {"recalculation", "x"})));
-    ASSERT_FALSE(ctx->SaveUnit(MakeUnit("3", "C", {})));
-    ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleMeasure>("measure", "m1", "1")));
-    ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g1", "1")));
-    ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleEnergy>("energy", "e1", "1")));
-    ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g2", "2")));
+    ASSERT_THAT(ctx->SaveUnit(MakeUnit("1", "A", {"ok"})), test_support::IsOk());
+    ASSERT_THAT(ctx->SaveUnit(MakeUnit("2", "B", {"recalculation", "x"})), test_support::IsOk());
+    ASSERT_THAT(ctx->SaveUnit(MakeUnit("3", "C", {})), test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleMeasure>("measure", "m1", "1")), test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g1", "1")), test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleEnergy>("energy", "e1", "1")), test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g2", "2")), test_support::IsOk());
   }
 
   // The installation above and a controller record connected by Ethernet,
@@ -104,7 +105,7 @@ class ScreenTest : public data_save::StoreTest {
     controller.ConnectionMessage = "Connected";
     controller.ConnectionType = "ethernet";
     controller.AccessModeKey = "demo-key";
-    ASSERT_FALSE(ctx->SaveController(controller));
+    ASSERT_THAT(ctx->SaveController(controller), test_support::IsOk());
   }
 
   // The texts written to the display so far, in order.

@@ -16,6 +16,7 @@
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
 #include "support/log_lines.h"
+#include "support/error_matchers.h"
 
 namespace second_screen_test {
 namespace {

@@ -4,6 +4,9 @@
 
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace second_screen_test {
 namespace {
@@ -31,8 +34,8 @@ TEST_F(ScreenTest, UnitsPageWalksTheUnitsInACircle) {
 }
 
 TEST_F(ScreenTest, UnitLabelsForEveryState) {
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("7", "Plant", {"ok", "technical_alarm", "statistical_alarm", "low_level_alarm",
-                                                     "relearning", "recalculation", "", "OK"})));
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("7", "Plant", {"ok", "technical_alarm", "statistical_alarm", "low_level_alarm",
+                                                     "relearning", "recalculation", "", "OK"})), IsOk());
   screen.UnitNumber = -1;
   EXPECT_EQ(displayUnits(screen, ENTER),
             "1.1 Plant~~Id Number=7~~- Ok~~- Technical alarm~~- Statistical alarm~~- Low level alarm~~"
@@ -89,7 +92,7 @@ TEST_F(ScreenTest, IdentificationPagesAdvanceOnlyWithNext) {
 }
 
 TEST_F(ScreenTest, IdentificationWithOneUnitShowsItAgain) {
-  ASSERT_FALSE(ctx->SaveUnit(MakeUnit("9", "Solo", {"ok"})));
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("9", "Solo", {"ok"})), IsOk());
   displayModuleIdent(screen, ENTER);
   EXPECT_EQ(nextInsideModuleIdent(screen, ENTER), "6.1 Identify~~Solo~~Id Number=9?");
   EXPECT_EQ(nextInsideModuleIdent(screen, NEXT), "6.1 Identify~~Solo~~Id Number=9?");
@@ -98,8 +101,8 @@ TEST_F(ScreenTest, IdentificationWithOneUnitShowsItAgain) {
 TEST_F(ScreenTest, IdentificationIndexPastTheListStartsAtTheFirstUnit) {
   SeedInstallation();
   screen.UnitNumber = 2;  // the third unit was shown, then two units were deleted
-  ASSERT_FALSE(ctx->DeleteUnit("2"));
-  ASSERT_FALSE(ctx->DeleteUnit("3"));
+  ASSERT_THAT(ctx->DeleteUnit("2"), IsOk());
+  ASSERT_THAT(ctx->DeleteUnit("3"), IsOk());
   EXPECT_EQ(nextInsideModuleIdent(screen, ENTER), "6.1 Identify~~A~~Id Number=1?");
   EXPECT_EQ(screen.UnitNumber, 0);
   screen.UnitNumber = 5;
@@ -126,9 +129,9 @@ TEST_F(ScreenTest, LedPageBlinksTheCardsOfTheCurrentUnit) {
 }
 
 TEST_F(ScreenTest, LedPageMatchesTheUnitIdExactly) {
-  ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g7", "u1")));
-  ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleMeasure>("measure", "m7", "U1")));
-  ASSERT_FALSE(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g8", "u1 ")));
+  ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g7", "u1")), IsOk());
+  ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleMeasure>("measure", "m7", "U1")), IsOk());
+  ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g8", "u1 ")), IsOk());
   screen.CurrentUnit = MakeUnit("u1", "Lower", {});
   EXPECT_EQ(enterInsideModuleIden(screen, ENTER), "blinking~~leds in progress...");
   // Only g7 is selected ("u1" is no LED number, so the card is sent nothing).

@@ -10,6 +10,9 @@
 
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace second_screen_test {
 namespace {
@@ -32,7 +35,7 @@ class UsbPagesTest : public ScreenTest {
     lib_util::settings().usb_import_dir = (work_ / "key").string() + "/";
     entities::ControllerConfig controller;
     controller.Device.SerialNumber = "S1";
-    ASSERT_FALSE(ctx->SaveController(controller));
+    ASSERT_THAT(ctx->SaveController(controller), IsOk());
   }
   void TearDown() override {
     fs::current_path(saved_cwd_);
@@ -104,7 +107,7 @@ TEST_F(UsbPagesTest, ImportFromTheKey) {
   WriteKeyFile("S1-equipments.json", R"({"id":"9","name":"From key","type":"unit"})" "\n");
   EXPECT_EQ(importConfig(screen, ENTER), "Import done!");
   auto [unit, err] = ctx->FindUnitById("9");
-  ASSERT_FALSE(err);
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(unit.Equipment.Name, "From key");
 
   WriteKeyFile("S1-devices.json", "this is not JSON\n");

@@ -6,6 +6,7 @@
 
 #include "lib_util/flags/command_line.h"
 #include "lib_util/flags/flag_set.h"
+#include "support/error_matchers.h"
 
 namespace lib_util::flags {
 namespace {

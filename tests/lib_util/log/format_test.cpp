@@ -7,6 +7,7 @@
 #include "lib_util/log/format.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/time/instant.h"
+#include "support/error_matchers.h"
 
 namespace lib_util::log {
 namespace {

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "support/stub_dir.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace {
 
@@ -100,7 +104,7 @@ TEST(RunProgram, ArgumentsArriveByteForByteAndNoShellSeesThem) {
       "Unterstützung ¿Reiniciar?",
   };
   auto [out, err] = RunChildProcess(argv_dump, args);
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(SplitNul(out), args);
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
@@ -109,7 +113,7 @@ TEST(RunProgram, NoArgumentsMeansNone) {
   StubDir stubs;
   std::string count = stubs.Script("count", R"(echo "$#")");
   auto [out, err] = RunChildProcess(count, {});
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(out, "0\n");
 }
 
@@ -121,7 +125,7 @@ TEST(RunProgram, CapturesOneMebibyteOfBinaryOutputWhole) {
   std::ofstream(data_path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
   std::string cat = stubs.Script("cat_data", "cat \"$1\"");
   auto [out, err] = RunChildProcess(cat, {data_path});
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   ASSERT_EQ(out.size(), data.size());
   EXPECT_TRUE(out == data);
 }
@@ -130,7 +134,7 @@ TEST(RunProgram, NonZeroStatusIsAnErrorThatKeepsTheOutput) {
   StubDir stubs;
   std::string fail = stubs.Script("fail3", "echo partial\nexit 3");
   auto [out, err] = RunChildProcess(fail, {});
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), fail + ": exit status 3");
   EXPECT_EQ(out, "partial\n");
 }
@@ -139,7 +143,7 @@ TEST(RunProgram, DeathBySignalIsAnError) {
   StubDir stubs;
   std::string killed = stubs.Script("killed", "echo before\nkill -9 $$");
   auto [out, err] = RunChildProcess(killed, {});
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), killed + ": killed by signal 9");
   EXPECT_EQ(out, "before\n");
 }
@@ -156,7 +160,7 @@ TEST(RunProgram, MissingProgramIsAStartError) {
                         Case{"ctl-no-such-program-on-path", "No such file or directory"},
                         Case{not_executable, "Permission denied"}}) {
     auto [out, err] = RunChildProcess(c.program, {"arg"});
-    ASSERT_TRUE(err) << c.program;
+    ASSERT_THAT(err, Not(IsOk())) << c.program;
     EXPECT_EQ(err.message(), c.program + ": cannot start: " + c.reason);
     EXPECT_EQ(out, "");
   }
@@ -171,10 +175,10 @@ TEST(RunProgram, NameWithoutSlashIsFoundThroughTheSearchPath) {
   ScopedPath path(first.dir().string() + ":" + second.dir().string() + ":/usr/bin:/bin");
 
   auto [out, err] = RunChildProcess("ctl-stub-hello", {});
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(out, "first\n");
   auto [out2, err2] = RunChildProcess("ctl-stub-only-second", {});
-  ASSERT_FALSE(err2) << err2.message();
+  ASSERT_THAT(err2, IsOk());
   EXPECT_EQ(out2, "only-second\n");
 }
 
@@ -186,14 +190,14 @@ TEST(RunProgram, NoArgumentAppearsInAnyErrorText) {
   for (const std::string& program :
        {echo_fail, echo_kill, stubs.Path("absent"), std::string("ctl-no-such-program-on-path")}) {
     auto [out, err] = RunChildProcess(program, {"-m", secret});
-    ASSERT_TRUE(err) << program;
+    ASSERT_THAT(err, Not(IsOk())) << program;
     EXPECT_EQ(err.message().find(secret), std::string::npos) << err.message();
     EXPECT_NE(err.message().find(program), std::string::npos) << err.message();
   }
   // An argument with a NUL byte is refused before anything runs; the text
   // still names no argument.
   auto [out, err] = RunChildProcess(echo_fail, {secret + std::string(1, '\0') + "tail"});
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message().find("S3cr3t"), std::string::npos) << err.message();
 }
 
@@ -201,7 +205,7 @@ TEST(RunProgram, StandardErrorIsNotCapturedAndStandardInputIsDevNull) {
   StubDir stubs;
   std::string prog = stubs.Script("streams", "echo to-stderr >&2\ncat\nreadlink /proc/self/fd/0");
   auto [out, err] = RunChildProcess(prog, {});
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   EXPECT_EQ(out, "/dev/null\n");
 }
 
@@ -218,12 +222,12 @@ TEST(RunProgram, RunEndsWhileAnotherThreadsChildLives) {
   EXPECT_EQ(ReadFifo(started), "started\n");  // the other child is running now
 
   auto [out, err] = RunChildProcess(quick, {});
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(out, "quick\n");
 
   WriteFifo(release, "go\n");
   other.join();
-  EXPECT_FALSE(blocked.err) << blocked.err.message();
+  EXPECT_THAT(blocked.err, IsOk());
   EXPECT_EQ(blocked.output, "released go\n");
 }
 
@@ -233,7 +237,7 @@ TEST(RunProgram, RunEndsWhenTheChildEndsEvenIfAGrandchildHoldsTheOutput) {
   std::string hold = stubs.Fifo("hold");
   std::string parent = stubs.Script("parent", "(read x < \"$1\"; echo late) &\necho parent-done");
   auto [out, err] = RunChildProcess(parent, {hold});
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(out, "parent-done\n");
   WriteFifo(hold, "");  // lets the grandchild end
 }
@@ -268,7 +272,7 @@ TEST(RunProgram, ConcurrentChildrenInheritNoOtherPipe) {
 
   for (const auto& per_thread : results) {
     for (const auto& r : per_thread) {
-      ASSERT_FALSE(r.err) << r.err.message();
+      ASSERT_THAT(r.err, IsOk());
       // Lines "... <fd> -> <target>": every pipe but standard output must be
       // one the test process already had before any run.
       std::istringstream lines(r.output);

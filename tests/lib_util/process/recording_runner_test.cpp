@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "support/stub_dir.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace {
 
@@ -31,13 +34,13 @@ TEST(RecordingRunner, RecordsRunsInOrderAndAnswersPerProgram) {
     auto [out4, err4] = run_program(real, {"x"});  // no answer set: success, no output, nothing run
 
     EXPECT_EQ(out1, "drawn\n");
-    EXPECT_FALSE(err1);
+    EXPECT_THAT(err1, IsOk());
     EXPECT_EQ(out2, "failed\n");
     EXPECT_EQ(err2.message(), "systemctl: exit status 3");
     EXPECT_EQ(out3, "");
     EXPECT_EQ(err3.message(), "reboot: cannot start: No such file or directory");
     EXPECT_EQ(out4, "");
-    EXPECT_FALSE(err4);
+    EXPECT_THAT(err4, IsOk());
 
     auto runs = runner.Runs();
     ASSERT_EQ(runs.size(), 4u);
@@ -52,7 +55,7 @@ TEST(RecordingRunner, RecordsRunsInOrderAndAnswersPerProgram) {
   }
   // Gone: the real runner is back.
   auto [out, err] = run_program(real, {});
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(out, "real\n");
 }
 

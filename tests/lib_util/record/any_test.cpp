@@ -9,6 +9,9 @@
 #include "support/bson_text.h"
 #include "lib_util/record/any.h"
 #include "lib_util/record/record.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace record_test {
 namespace {
@@ -62,9 +65,9 @@ TEST(GenericMap, ValuesOfEveryForeignTypeAreWrittenBackByteForByte) {
   // A record field holding any value keeps them too.
   Doc stored = Parse(R"({"extra": {"$numberDecimal": "1.50"}})");
   Holder h;
-  ASSERT_FALSE(rec::FromBson(stored.get(), h));
+  ASSERT_THAT(rec::FromBson(stored.get(), h), IsOk());
   Doc written;
-  ASSERT_FALSE(rec::ToBson(h, written.get()));
+  ASSERT_THAT(rec::ToBson(h, written.get()), IsOk());
   EXPECT_EQ(Bytes(written.get()), Bytes(stored.get()));
 }
 

@@ -17,6 +17,10 @@
 #include "lib_util/record/record.h"
 #include "support/bson_text.h"
 #include "support/clock.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace record_test {
 
@@ -191,12 +195,12 @@ TEST(RecordBsonWrite, UnsignedAboveInt64IsRefusedNamingTheKey) {
   e.U64 = uint64_t{1} << 63;
   Doc d;
   auto err = rec::ToBson(e, d.get());
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), "error encoding key u64: 9223372036854775808 overflows int64");
 
   e.U64 = std::numeric_limits<int64_t>::max();
   Doc ok;
-  EXPECT_FALSE(rec::ToBson(e, ok.get()));
+  EXPECT_THAT(rec::ToBson(e, ok.get()), IsOk());
 }
 
 TEST(RecordBsonWrite, AKeyLibbsonRefusesIsAnErrorNamingTheReason) {
@@ -204,7 +208,7 @@ TEST(RecordBsonWrite, AKeyLibbsonRefusesIsAnErrorNamingTheReason) {
   s.Extra = Any(Any::Document{{"ok", Any(1)}, {std::string("a\0b", 3), Any("x")}});
   Doc d;
   auto err = rec::ToBson(s, d.get());
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), "error encoding key extra: a key must not hold a NUL byte");
 }
 
@@ -273,7 +277,7 @@ TEST(RecordBsonWrite, AnyHoldsEveryKindAndNothingIsLeftOut) {
     Sparse s;
     s.Extra = c.value;
     Doc d;
-    ASSERT_FALSE(rec::ToBson(s, d.get()));
+    ASSERT_THAT(rec::ToBson(s, d.get()), IsOk());
     bson_iter_t it;
     std::string only_extra = CanonOf("{}");
     if (bson_iter_init_find(&it, d.get(), "extra")) {
@@ -284,7 +288,7 @@ TEST(RecordBsonWrite, AnyHoldsEveryKindAndNothingIsLeftOut) {
     EXPECT_EQ(only_extra, CanonOf(c.expected)) << c.expected;
 
     Sparse back;
-    ASSERT_FALSE(rec::FromBson(d.get(), back)) << c.expected;
+    ASSERT_THAT(rec::FromBson(d.get(), back), IsOk()) << c.expected;
     if (c.value.get_if<Any::Document>() == nullptr) {
       EXPECT_EQ(back.Extra, c.value) << c.expected;
     }
@@ -298,9 +302,9 @@ TEST(RecordBsonRead, RoundTripKeepsEveryFieldButTheNotStoredOne) {
   e.Items = {{"x", -1}, {"y", 0}};
   e.Codes = {1, 2};
   Doc d;
-  ASSERT_FALSE(rec::ToBson(e, d.get()));
+  ASSERT_THAT(rec::ToBson(e, d.get()), IsOk());
   Every back;
-  ASSERT_FALSE(rec::FromBson(d.get(), back));
+  ASSERT_THAT(rec::FromBson(d.get(), back), IsOk());
   e.Scratch.clear();
   EXPECT_EQ(back, e);
 
@@ -308,8 +312,8 @@ TEST(RecordBsonRead, RoundTripKeepsEveryFieldButTheNotStoredOne) {
   Every lists;
   lists.Items = List<Inner>::Empty();
   Doc d2;
-  ASSERT_FALSE(rec::ToBson(lists, d2.get()));
-  ASSERT_FALSE(rec::FromBson(d2.get(), back));
+  ASSERT_THAT(rec::ToBson(lists, d2.get()), IsOk());
+  ASSERT_THAT(rec::FromBson(d2.get(), back), IsOk());
   EXPECT_TRUE(back.Names.IsNil());
   EXPECT_FALSE(back.Items.IsNil());
   EXPECT_TRUE(back.Items.empty());
@@ -319,9 +323,9 @@ TEST(RecordBsonRead, InstantsKeepMillisecondsAndDropFinerParts) {
   Every e;
   e.When = kTestTime + std::chrono::microseconds(456);
   Doc d;
-  ASSERT_FALSE(rec::ToBson(e, d.get()));
+  ASSERT_THAT(rec::ToBson(e, d.get()), IsOk());
   Every back;
-  ASSERT_FALSE(rec::FromBson(d.get(), back));
+  ASSERT_THAT(rec::FromBson(d.get(), back), IsOk());
   EXPECT_EQ(back.When, kTestTime);
 
   ASSERT_FALSE(Read(R"({"when": {"$date": {"$numberLong": "-62135596800000"}}})", back));
@@ -356,7 +360,7 @@ TEST(RecordBsonRead, NullReadsAsZero) {
 TEST(RecordBsonRead, WrongTypeStopsReadingAndNamesTheKey) {
   Every r;
   auto err = Read(R"({"text": "t", "i32": "x", "u8": {"$numberInt": "5"}})", r);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), "error decoding key i32: cannot decode string into an integer");
   EXPECT_EQ(r.Text, "t");  // read before: kept
   EXPECT_EQ(r.U8, 0);      // after: not read
@@ -382,7 +386,7 @@ TEST(RecordBsonRead, WrongTypeStopsReadingAndNamesTheKey) {
   for (const auto& c : cases) {
     Every x;
     auto e = Read(c.doc, x);
-    ASSERT_TRUE(e) << c.doc;
+    ASSERT_THAT(e, Not(IsOk())) << c.doc;
     EXPECT_THAT(e.message(), HasSubstr(c.key)) << c.doc;
   }
 }
@@ -467,12 +471,12 @@ TEST(RecordJson, RoundTrip) {
   e.Items = {{"x", -1}};
   e.Extra = Any(Any::Document{{"k", Any("v")}, {"n", Any(3)}});
   Every back;
-  ASSERT_FALSE(rec::FromJson(rec::ToJson(e), back));
+  ASSERT_THAT(rec::FromJson(rec::ToJson(e), back), IsOk());
   e.Scratch.clear();
   EXPECT_EQ(back, e);
 
   nlohmann::json plain = nlohmann::json::parse(rec::ToJson(Sample()).dump());
-  ASSERT_FALSE(rec::FromJson(plain, back));
+  ASSERT_THAT(rec::FromJson(plain, back), IsOk());
   EXPECT_EQ(back.Head, (Head{"n1", "id1"}));
   EXPECT_EQ(back.When, kTestTime);
 }
@@ -486,7 +490,7 @@ TEST(RecordJson, WrongTypeLeavesThatFieldZeroAndReadingGoesOn) {
   Every r;
   r.Password = "old";
   auto err = rec::FromJson(j, r);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), "json: error reading key text: cannot read number as text");
 
   Every expected;
@@ -503,7 +507,7 @@ TEST(RecordJson, WrongTypeLeavesThatFieldZeroAndReadingGoesOn) {
 TEST(RecordJson, FirstErrorNamesTheNestedKey) {
   Every r;
   auto err = rec::FromJson(nlohmann::json::parse(R"({"items": [{"label": "a"}, {"value": "x"}]})"), r);
-  ASSERT_TRUE(err);
+  ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), HasSubstr("key items.1.value:"));
   ASSERT_EQ(r.Items.size(), 2u);
   EXPECT_EQ(r.Items[0].Label, "a");
@@ -511,8 +515,8 @@ TEST(RecordJson, FirstErrorNamesTheNestedKey) {
 
 TEST(RecordJson, NotAnObject) {
   Every r = Sample();
-  EXPECT_TRUE(rec::FromJson(nlohmann::json::parse("[1]"), r));
-  EXPECT_FALSE(rec::FromJson(nlohmann::json(nullptr), r));
+  EXPECT_THAT(rec::FromJson(nlohmann::json::parse("[1]"), r), Not(IsOk()));
+  EXPECT_THAT(rec::FromJson(nlohmann::json(nullptr), r), IsOk());
   EXPECT_EQ(r, Every{});
 }
 

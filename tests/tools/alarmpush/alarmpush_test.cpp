@@ -12,6 +12,9 @@
 #include "support/private_server.h"
 #include "support/process.h"
 #include "support/log_lines.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace {
 
@@ -245,7 +248,7 @@ TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
          // The date-time index's name taken by a unique index on its keys.
          auto [pool, err] = data_save::mongo::ClientPool::Create("mongodb://127.0.0.1:27017",
                                                                  std::chrono::seconds(5));
-         ASSERT_FALSE(err);
+         ASSERT_THAT(err, IsOk());
          auto entry = pool->Acquire();
          auto coll = entry.GetCollection(db, "events");
          BsonDoc key, spec, cmd;

@@ -10,6 +10,7 @@
 
 #include "tools/cardtool/card_simulator.h"
 #include "support/process.h"
+#include "support/error_matchers.h"
 
 namespace cardtool_test {
 namespace {

@@ -12,6 +12,7 @@
 
 #include "support/mongo_db.h"
 #include "support/process.h"
+#include "support/error_matchers.h"
 
 namespace {
 

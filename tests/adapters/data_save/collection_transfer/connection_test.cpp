@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "adapters/data_save/collection_transfer/exporter.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save::transfer {
 namespace {
@@ -11,7 +15,7 @@ TEST(TransferSetup, AServerThatDoesNotAnswerIsASetupErrorWithItsAddress) {
   const std::string uri = "mongodb://127.0.0.77:27017";
   auto [exporter, err] = Exporter::Create({"controller", "some_db", "controller.json"}, uri);
   EXPECT_EQ(exporter, nullptr);
-  EXPECT_TRUE(err.err);
+  EXPECT_THAT(err.err, Not(IsOk()));
   EXPECT_EQ(err.message, "can't connect to the server at " + uri);
 }
 

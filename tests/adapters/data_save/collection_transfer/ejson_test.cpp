@@ -7,6 +7,10 @@
 #include <limits>
 
 #include "adapters/data_save/collection_transfer/ejson.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace data_save::transfer {
 namespace {
@@ -16,7 +20,7 @@ using mongo::BsonDoc;
 std::string Written(const BsonDoc& doc) {
   std::string out;
   auto err = AppendRelaxedJson(doc.view(), out);
-  EXPECT_FALSE(err) << err.message();
+  EXPECT_THAT(err, IsOk());
   return out;
 }
 
@@ -167,7 +171,7 @@ TEST(RelaxedJsonWriter, ReplacesInKeysNestedValuesAndOtherTexts) {
             "\"c\":{\"$code\":\"\xEF\xBF\xBD\"}}");
   EXPECT_EQ(replaced, 4u);
   auto [back, err] = ParseJsonLine(out);
-  EXPECT_FALSE(err) << "the written line reads back: " << err.message();
+  EXPECT_THAT(err, IsOk()) << "the written line reads back: " << err.message();
 }
 
 TEST(JsonLineReader, ReadsRelaxedAndCanonicalLines) {
@@ -202,7 +206,7 @@ TEST(JsonLineReader, ReadsRelaxedAndCanonicalLines) {
   };
   for (const auto& c : cases) {
     auto [doc, err] = ParseJsonLine(c.line);
-    EXPECT_FALSE(err) << c.line << ": " << err.message();
+    EXPECT_THAT(err, IsOk()) << c.line << ": " << err.message();
     EXPECT_EQ(Canonical(doc.view()), c.canonical) << c.line;
   }
 }
@@ -212,7 +216,7 @@ TEST(JsonLineReader, RefusesWhatIsNotOneObject) {
                            "{\"a\":", "{\"a\":1,}", "{a:1}", "{\"a\":\"\xff\"}",
                            "{\"t\":{\"$date\":\"yesterday\"}}"}) {
     auto [doc, err] = ParseJsonLine(line);
-    EXPECT_TRUE(err) << line;
+    EXPECT_THAT(err, Not(IsOk())) << line;
   }
 }
 
@@ -253,7 +257,7 @@ TEST(RelaxedJsonRoundTrip, EveryWrittenLineReadsBackToTheSameDocument) {
 
   std::string line = Written(doc);
   auto [back, err] = ParseJsonLine(line);
-  ASSERT_FALSE(err) << err.message() << "\n" << line;
+  ASSERT_THAT(err, IsOk()) << err.message() << "\n" << line;
   EXPECT_TRUE(bson_equal(doc.view(), back.view()))
       << Canonical(doc.view()) << "\n" << Canonical(back.view()) << "\n" << line;
 }

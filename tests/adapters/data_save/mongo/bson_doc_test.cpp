@@ -10,6 +10,9 @@
 #include "adapters/data_save/mongo/client.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "support/store_fixture.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace data_save::mongo {
 namespace {
@@ -60,8 +63,8 @@ TEST(BsonDoc, TheFirstErrorStaysAndTravelsIntoTheDocumentsHoldingIt) {
 
   BsonDoc moved = std::move(all);
   EXPECT_EQ(moved.error(), cond.error());
-  EXPECT_FALSE(all.error()) << "a moved-from document is empty and sound";
-  EXPECT_FALSE(good.error());
+  EXPECT_THAT(all.error(), IsOk()) << "a moved-from document is empty and sound";
+  EXPECT_THAT(good.error(), IsOk());
 }
 
 class UnbuiltDocumentTest : public data_save::StoreTest {};
@@ -72,7 +75,7 @@ TEST_F(UnbuiltDocumentTest, NoRequestSendsADocumentThatLostAnElement) {
   raw.Insert(db, coll_name, BsonDoc().Text("id", "b").Int32("n", 2));
   auto [pool, pool_err] =
       ClientPool::Create("mongodb://127.0.0.1:27017", std::chrono::milliseconds(5000));
-  ASSERT_FALSE(pool_err);
+  ASSERT_THAT(pool_err, IsOk());
   auto entry = pool->Acquire();
   Collection coll = entry.GetCollection(db, coll_name);
 

@@ -17,6 +17,10 @@
 #include "lib_util/hardware/net_check/net_check.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
+using testing::Not;
 
 namespace lib_util_test {
 using connection_test::kEth1Mac;
@@ -27,22 +31,22 @@ using Args = std::vector<std::string>;
 TEST(SystemInterfaceList, ReadsTheLoopbackInterface) {
   auto list = iface_list::SystemList();
   auto [addrs, err] = list->Addrs("lo");
-  ASSERT_FALSE(err) << err.message();
+  ASSERT_THAT(err, IsOk());
   ASSERT_FALSE(addrs.empty());
   EXPECT_EQ(addrs[0], (iface_list::IPNet{{127, 0, 0, 1}, {255, 0, 0, 0}})) << "IPv4 first";
 
   auto [lo, lo_err] = list->InterfaceByName("lo");
-  ASSERT_FALSE(lo_err) << lo_err.message();
+  ASSERT_THAT(lo_err, IsOk());
   EXPECT_EQ(lo.Name, "lo");
   EXPECT_GT(lo.Index, 0);
   for (std::uint8_t b : lo.HardwareAddr) EXPECT_EQ(b, 0) << "loopback has no real hardware address";
 
   auto [none, none_err] = list->InterfaceByName("ctl-none0");
-  ASSERT_TRUE(none_err);
+  ASSERT_THAT(none_err, Not(IsOk()));
   EXPECT_EQ(none_err.message(), "no such network interface: ctl-none0");
   auto [none_addrs, none_addrs_err] = list->Addrs("ctl-none0");
   EXPECT_TRUE(none_addrs.empty());
-  EXPECT_FALSE(none_addrs_err);
+  EXPECT_THAT(none_addrs_err, IsOk());
 }
 
 TEST(SystemInterfaceList, IsInPlaceUnlessADoubleIs) {

@@ -11,6 +11,9 @@
 #include "lib_util/hardware/netifaces/netifaces.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/log/logger.h"
+#include "support/error_matchers.h"
+
+using test_support::IsOk;
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST(NetifacesAdapter, ValidateIP) {
       EXPECT_TRUE(ip.empty());
       EXPECT_EQ(err.message(), "invalid IP address");
     } else {
-      EXPECT_FALSE(err);
+      EXPECT_THAT(err, IsOk());
     }
   }
 }
