@@ -8,7 +8,7 @@
 
 #include "bson_text.h"
 #include "lib_util/record/any.h"
-#include "lib_util/record/record.h"
+#include "lib_util/record/internal/codec.h"
 
 namespace record_test {
 namespace {

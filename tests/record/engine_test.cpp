@@ -15,7 +15,7 @@
 
 #include "bson_text.h"
 #include "lib_util/log/format.h"
-#include "lib_util/record/record.h"
+#include "lib_util/record/internal/codec.h"
 
 namespace record_test {
 
