@@ -38,6 +38,7 @@
 // from any thread on distinct values.
 #pragma once
 
+#include <concepts>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -71,7 +72,9 @@ inline constexpr unsigned kEnumText = 1u << 7;   // enum stored as its name (see
 
 // A type with a field table (declared by CTL_RECORD).
 template <class T>
-concept Record = requires { RecordFields(static_cast<const T*>(nullptr)); };
+concept Record = requires {
+  { IsCtlRecord(static_cast<const T*>(nullptr)) } -> std::same_as<bool>;
+};
 
 // Enums stored as text (flag kEnumText) name their values through a function
 // found by argument-dependent lookup:
@@ -147,9 +150,16 @@ std::string ToText(const R& rec, bool plus) {
 
 // Declares the field table of `Type` and its log text form. Use in the
 // namespace of `Type`, after its definition; each argument is a CTL_FIELD.
+// Both functions are templates of the one type `Type` (so a type derived from
+// a record is no record), and the table is built only where the engine reads
+// it, not in every file that includes the record.
 #define CTL_RECORD(Type, ...)                                  \
-  constexpr auto RecordFields(const Type*) {                   \
-    using Self = Type;                                         \
+  template <std::same_as<Type> Self>                           \
+  constexpr bool IsCtlRecord(const Self*) {                    \
+    return true;                                               \
+  }                                                            \
+  template <std::same_as<Type> Self>                           \
+  constexpr auto RecordFields(const Self*) {                   \
     using namespace ::lib_util::record::flags;                 \
     return std::make_tuple(__VA_ARGS__);                       \
   }                                                            \
