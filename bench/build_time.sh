@@ -4,6 +4,7 @@
 #   compile steps  the sum of every compile and link step's own duration
 #                  (from ninja's log): the work, whatever the parallelism
 #   wall           the whole build's elapsed time at -j$(nproc)
+# and the 15 slowest steps (seconds, output), where cutting build time pays.
 #
 #   bench/build_time.sh [extra cmake options]
 #
@@ -25,3 +26,5 @@ printf 'commit      %s%s\n' "$(git -C "$ROOT" rev-parse --short HEAD)" \
 printf 'steps       %s\n' "${steps%% *}"
 printf 'compile s   %s (summed)\n' "${steps##* }"
 printf 'wall s      %.1f (-j%s)\n' "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$(nproc)"
+echo 'slowest steps (s)'
+awk 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" | sort -rn | head -15
