@@ -5,7 +5,7 @@
 #include "adapters/data_save/measurement_time.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
-#include "lib_util/record/internal/codec.h"  // DayEntry is encoded here only
+#include "lib_util/record/internal/bson_read.h"  // DayEntry is read here only
 
 namespace data_save {
 

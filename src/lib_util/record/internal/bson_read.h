@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "lib_util/record/internal/codec_support.h"
+#include "lib_util/record/internal/table_checks.h"
 #include "lib_util/record/internal/walk.h"
 
 namespace lib_util::record::detail {
@@ -140,3 +141,20 @@ Fail ReadDocument(bson_iter_t* it, R& rec) {
 }
 
 }  // namespace lib_util::record::detail
+
+namespace lib_util::record {
+
+template <class R>
+Error Codec<R>::FromBson(const bson_t* doc, R& rec) {
+  static_assert(detail::CheckTable<R>());
+  rec = R{};
+  bson_iter_t it;
+  if (!bson_iter_init(&it, doc)) return Error("cannot read a malformed document");
+  if (detail::Fail f = detail::ReadDocument(&it, rec)) {
+    if (f->path.empty()) return Error(f->reason);
+    return Error("error decoding key " + f->path + ": " + f->reason);
+  }
+  return {};
+}
+
+}  // namespace lib_util::record

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "lib_util/record/internal/codec_support.h"
+#include "lib_util/record/internal/table_checks.h"
 #include "lib_util/record/internal/walk.h"
 
 namespace lib_util::record::detail {
@@ -103,3 +104,16 @@ Fail WriteFields(const R& rec, bson_t* b) {
 }
 
 }  // namespace lib_util::record::detail
+
+namespace lib_util::record {
+
+template <class R>
+Error Codec<R>::ToBson(const R& rec, bson_t* out) {
+  static_assert(detail::CheckTable<R>());
+  if (detail::Fail f = detail::WriteFields(rec, out)) {
+    return Error("error encoding key " + f->path + ": " + f->reason);
+  }
+  return {};
+}
+
+}  // namespace lib_util::record

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "lib_util/record/internal/codec_support.h"
+#include "lib_util/record/internal/table_checks.h"
 #include "lib_util/record/internal/walk.h"
 
 namespace lib_util::record::detail {
@@ -166,3 +167,36 @@ Fail JsonReadFields(const J& obj, R& rec) {
 }
 
 }  // namespace lib_util::record::detail
+
+namespace lib_util::record {
+
+namespace detail {
+
+template <class J, class R>
+Error FromJsonObject(const J& j, R& rec) {
+  rec = R{};
+  if (!j.is_object()) {
+    if (j.is_null()) return {};
+    return Error("json: cannot read " + JsonTypeName(j) + " as a record");
+  }
+  if (Fail f = JsonReadFields(j, rec)) {
+    return Error("json: error reading key " + f->path + ": " + f->reason);
+  }
+  return {};
+}
+
+}  // namespace detail
+
+template <class R>
+Error Codec<R>::FromJson(const nlohmann::json& j, R& rec) {
+  static_assert(detail::CheckTable<R>());
+  return detail::FromJsonObject(j, rec);
+}
+
+template <class R>
+Error Codec<R>::FromJson(const nlohmann::ordered_json& j, R& rec) {
+  static_assert(detail::CheckTable<R>());
+  return detail::FromJsonObject(j, rec);
+}
+
+}  // namespace lib_util::record

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "lib_util/record/internal/codec_support.h"
+#include "lib_util/record/internal/table_checks.h"
 #include "lib_util/record/internal/walk.h"
 
 namespace lib_util::record::detail {
@@ -82,3 +83,15 @@ void JsonFields(const R& rec, nlohmann::ordered_json& obj) {
 }
 
 }  // namespace lib_util::record::detail
+
+namespace lib_util::record {
+
+template <class R>
+nlohmann::ordered_json Codec<R>::ToJson(const R& rec) {
+  static_assert(detail::CheckTable<R>());
+  nlohmann::ordered_json obj = nlohmann::ordered_json::object();
+  detail::JsonFields(rec, obj);
+  return obj;
+}
+
+}  // namespace lib_util::record

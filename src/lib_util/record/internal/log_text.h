@@ -10,6 +10,7 @@
 
 #include "lib_util/log/value_text.h"
 #include "lib_util/record/internal/codec_support.h"
+#include "lib_util/record/internal/table_checks.h"
 #include "lib_util/record/internal/walk.h"
 
 namespace lib_util::record::detail {
@@ -85,3 +86,13 @@ std::string RecordText(const R& rec, bool plus) {
 }
 
 }  // namespace lib_util::record::detail
+
+namespace lib_util::record {
+
+template <class R>
+std::string Codec<R>::ToText(const R& rec, bool plus) {
+  static_assert(detail::CheckTable<R>());
+  return detail::RecordText(rec, plus);
+}
+
+}  // namespace lib_util::record
