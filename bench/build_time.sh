@@ -7,6 +7,7 @@
 #                  processes: the same work, but hardly changed when other
 #                  programs share the machine (a step's duration grows then)
 #   wall           the whole build's elapsed time at -j$(nproc)
+# and the 15 slowest steps (seconds, output), where cutting build time pays.
 #
 #   bench/build_time.sh [extra cmake options]
 #
@@ -29,3 +30,5 @@ printf 'steps       %s\n' "${steps%% *}"
 printf 'compile s   %s (summed)\n' "${steps##* }"
 printf 'cpu s       %s (user + system)\n' "$(awk '{ printf "%.1f", $1 + $2 }' "$dir/cpu")"
 printf 'wall s      %.1f (-j%s)\n' "$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" "$(nproc)"
+echo 'slowest steps (s)'
+awk 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" | sort -rn | head -15

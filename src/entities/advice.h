@@ -30,11 +30,3 @@ CTL_RECORD(Advice,
            CTL_FIELD(Param1, "param_1", "param_1", kOmitEmpty));
 
 }  // namespace entities
-
-// Compiled once, in advice.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::Advice&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Advice&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::Advice&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::Advice&);
-extern template std::string lib_util::record::ToText(const entities::Advice&, bool);

@@ -38,9 +38,3 @@ CTL_RECORD(Alarm,
            CTL_FIELD(EvtSourceId, "evt_source_id", "evt_source_id"));
 
 }  // namespace entities
-
-// Compiled once, in alarm.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::Alarm&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Alarm&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::Alarm&);
-extern template std::string lib_util::record::ToText(const entities::Alarm&, bool);

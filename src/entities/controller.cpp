@@ -1,15 +1,11 @@
 #include "entities/controller.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <tuple>
 #include <utility>
 
-template lib_util::Error lib_util::record::ToBson(const entities::ControllerConfig&, bson_t*);
-template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::ControllerConfig&);
-template nlohmann::ordered_json lib_util::record::ToJson(const entities::ControllerConfig&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                    entities::ControllerConfig&);
-template std::string lib_util::record::ToText(const entities::ControllerConfig&, bool);
+#include "lib_util/record/internal/codec.h"
 
 namespace entities {
 namespace {
@@ -107,3 +103,7 @@ std::string MaskSecretsInJsonText(std::string_view text) {
 }
 
 }  // namespace entities
+
+// The encoding of each record of controller.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<entities::ControllerConfig>;

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "entities/device.h"
 #include "lib_util/record/any.h"
@@ -131,13 +131,3 @@ lib_util::record::Any::Document MaskSecrets(lib_util::record::Any::Document doc)
 std::string MaskSecretsInJsonText(std::string_view text);
 
 }  // namespace entities
-
-// Compiled once, in controller.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::ControllerConfig&,
-                                                         bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           entities::ControllerConfig&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::ControllerConfig&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::ControllerConfig&);
-extern template std::string lib_util::record::ToText(const entities::ControllerConfig&, bool);

@@ -48,13 +48,3 @@ CTL_RECORD(Device,
            CTL_FIELD(LastMessageReceivedAt, "last_message_received_at", "last_message_received_at"));
 
 }  // namespace entities
-
-// Compiled once, in device.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::Device&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Device&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::Device&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::Device&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::ordered_json&,
-                                                           entities::Device&);
-extern template std::string lib_util::record::ToText(const entities::Device&, bool);

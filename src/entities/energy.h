@@ -55,13 +55,3 @@ CTL_RECORD(ModuleEnergy,
            CTL_FIELD(Connectors, "connectors", "connectors"));
 
 }  // namespace entities
-
-// Compiled once, in energy.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::ModuleEnergy&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::ModuleEnergy&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::ModuleEnergy&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::ModuleEnergy&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::ordered_json&,
-                                                           entities::ModuleEnergy&);
-extern template std::string lib_util::record::ToText(const entities::ModuleEnergy&, bool);

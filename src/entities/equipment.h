@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib_util/record/any.h"
 #include "lib_util/record/record.h"
 
 namespace entities {
@@ -37,11 +38,3 @@ CTL_RECORD(Equipment,
            CTL_FIELD(IEquipment, "", "-", kNotStored | kOmitJsonEmpty));
 
 }  // namespace entities
-
-// Compiled once, in equipment.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::Equipment&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Equipment&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::Equipment&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::Equipment&);
-extern template std::string lib_util::record::ToText(const entities::Equipment&, bool);

@@ -1,7 +1,12 @@
 #include "entities/events.h"
 
-template lib_util::Error lib_util::record::ToBson(const entities::Event&, bson_t*);
-template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Event&);
-template nlohmann::ordered_json lib_util::record::ToJson(const entities::Event&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&, entities::Event&);
-template std::string lib_util::record::ToText(const entities::Event&, bool);
+#include "lib_util/record/internal/codec.h"
+
+// The encoding of each record of events.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<entities::ConfigChange>;
+template class lib_util::record::Codec<entities::AlarmsOutput>;
+template class lib_util::record::Codec<entities::LeakInfo>;
+template class lib_util::record::Codec<entities::InternalEvent>;
+template class lib_util::record::Codec<entities::ExtraInfo>;
+template class lib_util::record::Codec<entities::Event>;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "entities/events_id.h"
+#include "lib_util/record/any.h"
 #include "lib_util/record/record.h"
 #include "lib_util/time/instant.h"
 
@@ -189,10 +190,3 @@ CTL_RECORD(Event,
            CTL_FIELD(GeneratedForInt, "generated_for_int", "generated_for_int", kOmitEmpty));
 
 }  // namespace entities
-
-// Compiled once, in events.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::Event&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Event&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::Event&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&, entities::Event&);
-extern template std::string lib_util::record::ToText(const entities::Event&, bool);

@@ -40,17 +40,3 @@ CTL_RECORD(GaugeCalibre,
            CTL_FIELD(LastActivityDate, "last_activity_date", "last_activity_date", kOmitEmpty));
 
 }  // namespace entities
-
-// Compiled once, in gauge.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::GaugeOffset&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::GaugeOffset&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::GaugeOffset&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::GaugeOffset&);
-extern template std::string lib_util::record::ToText(const entities::GaugeOffset&, bool);
-extern template lib_util::Error lib_util::record::ToBson(const entities::GaugeCalibre&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::GaugeCalibre&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::GaugeCalibre&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::GaugeCalibre&);
-extern template std::string lib_util::record::ToText(const entities::GaugeCalibre&, bool);

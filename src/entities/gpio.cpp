@@ -1,9 +1,11 @@
 #include "entities/gpio.h"
 
-template lib_util::Error lib_util::record::ToBson(const entities::ModuleGPIO&, bson_t*);
-template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::ModuleGPIO&);
-template nlohmann::ordered_json lib_util::record::ToJson(const entities::ModuleGPIO&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&, entities::ModuleGPIO&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::ordered_json&,
-                                                    entities::ModuleGPIO&);
-template std::string lib_util::record::ToText(const entities::ModuleGPIO&, bool);
+#include "lib_util/record/internal/codec.h"
+
+// The encoding of each record of gpio.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<entities::GpioInputData>;
+template class lib_util::record::Codec<entities::GpioOutputData>;
+template class lib_util::record::Codec<entities::AssociatedInput>;
+template class lib_util::record::Codec<entities::AssociatedOutput>;
+template class lib_util::record::Codec<entities::ModuleGPIO>;

@@ -107,13 +107,3 @@ CTL_RECORD(ModuleGPIO,
            CTL_FIELD(AssociatedOutput, "associated_output", "associated_output"));
 
 }  // namespace entities
-
-// Compiled once, in gpio.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::ModuleGPIO&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::ModuleGPIO&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::ModuleGPIO&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::ModuleGPIO&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::ordered_json&,
-                                                           entities::ModuleGPIO&);
-extern template std::string lib_util::record::ToText(const entities::ModuleGPIO&, bool);

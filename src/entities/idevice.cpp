@@ -1,5 +1,6 @@
 #include "entities/idevice.h"
 
+#include <nlohmann/json.hpp>
 #include <type_traits>
 
 namespace entities {

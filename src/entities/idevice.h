@@ -8,9 +8,7 @@
 // A plain value; thread-safety as for any value.
 #pragma once
 
-#include <bson/bson.h>
-
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <variant>
 

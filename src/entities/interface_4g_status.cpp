@@ -1,9 +1,6 @@
 #include "entities/interface_4g_status.h"
 
-template nlohmann::ordered_json lib_util::record::ToJson(const interface_4g::Interface4GStatus&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                    interface_4g::Interface4GStatus&);
-template std::string lib_util::record::ToText(const interface_4g::Interface4GStatus&, bool);
+#include "lib_util/record/internal/codec.h"
 
 namespace interface_4g {
 
@@ -79,3 +76,7 @@ void Interface4GStatus::StartSMSListener(SMSCallback callback) {
 }
 
 }  // namespace interface_4g
+
+// The encoding of each record of interface_4g_status.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<interface_4g::Interface4GStatus>;

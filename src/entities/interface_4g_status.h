@@ -83,10 +83,3 @@ CTL_RECORD(Interface4GStatus,
            CTL_FIELD(NetworkName, "", "name"));
 
 }  // namespace interface_4g
-
-// Compiled once, in interface_4g_status.cpp.
-extern template nlohmann::ordered_json lib_util::record::ToJson(
-    const interface_4g::Interface4GStatus&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           interface_4g::Interface4GStatus&);
-extern template std::string lib_util::record::ToText(const interface_4g::Interface4GStatus&, bool);

@@ -104,14 +104,3 @@ CTL_RECORD(ModuleMeasure,
            CTL_FIELD(MultipleCardType, "multiple_card_type", "multiple_card_type"));
 
 }  // namespace entities
-
-// Compiled once, in measure_module.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::ModuleMeasure&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           entities::ModuleMeasure&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::ModuleMeasure&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::ModuleMeasure&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::ordered_json&,
-                                                           entities::ModuleMeasure&);
-extern template std::string lib_util::record::ToText(const entities::ModuleMeasure&, bool);

@@ -188,22 +188,3 @@ CTL_RECORD(AverageOutputDataUnit,
            CTL_FIELD(Statistics3daysLimit, "statistics_3_days_limit", "statistics_3_days_limit"));
 
 }  // namespace entities
-
-// Compiled once, in output_data.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::OutputDataUnit&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           entities::OutputDataUnit&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::OutputDataUnit&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::OutputDataUnit&);
-extern template std::string lib_util::record::ToText(const entities::OutputDataUnit&, bool);
-extern template lib_util::Error lib_util::record::ToBson(const entities::AverageOutputDataUnit&,
-                                                         bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           entities::AverageOutputDataUnit&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(
-    const entities::AverageOutputDataUnit&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::AverageOutputDataUnit&);
-extern template std::string lib_util::record::ToText(const entities::AverageOutputDataUnit&,
-                                                     bool);

@@ -27,10 +27,3 @@ CTL_RECORD(PendingMessage,
            CTL_FIELD(DoNotRetry, "do_not_retry", "do_not_retry", kOmitEmpty));
 
 }  // namespace entities
-
-// Compiled once, in pending_message.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::PendingMessage&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           entities::PendingMessage&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::PendingMessage&);
-extern template std::string lib_util::record::ToText(const entities::PendingMessage&, bool);

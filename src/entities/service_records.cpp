@@ -1,16 +1,9 @@
 #include "entities/service_records.h"
 
-template nlohmann::ordered_json lib_util::record::ToJson(const entities::Message&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&, entities::Message&);
-template std::string lib_util::record::ToText(const entities::Message&, bool);
-template nlohmann::ordered_json lib_util::record::ToJson(const entities::CurrentConnectionStatus&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                    entities::CurrentConnectionStatus&);
-template std::string lib_util::record::ToText(const entities::CurrentConnectionStatus&, bool);
-template lib_util::Error lib_util::record::ToBson(const entities::RecalReappProgression&, bson_t*);
-template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                    entities::RecalReappProgression&);
-template nlohmann::ordered_json lib_util::record::ToJson(const entities::RecalReappProgression&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                    entities::RecalReappProgression&);
-template std::string lib_util::record::ToText(const entities::RecalReappProgression&, bool);
+#include "lib_util/record/internal/codec.h"
+
+// The encoding of each record of service_records.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<entities::Message>;
+template class lib_util::record::Codec<entities::CurrentConnectionStatus>;
+template class lib_util::record::Codec<entities::RecalReappProgression>;

@@ -60,24 +60,3 @@ CTL_RECORD(RecalReappProgression,
            CTL_FIELD(Progression, "progression", "progression", kOmitEmpty));
 
 }  // namespace entities
-
-// Compiled once, in service_records.cpp.
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::Message&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::Message&);
-extern template std::string lib_util::record::ToText(const entities::Message&, bool);
-extern template nlohmann::ordered_json lib_util::record::ToJson(
-    const entities::CurrentConnectionStatus&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::CurrentConnectionStatus&);
-extern template std::string lib_util::record::ToText(const entities::CurrentConnectionStatus&,
-                                                     bool);
-extern template lib_util::Error lib_util::record::ToBson(const entities::RecalReappProgression&,
-                                                         bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           entities::RecalReappProgression&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(
-    const entities::RecalReappProgression&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::RecalReappProgression&);
-extern template std::string lib_util::record::ToText(const entities::RecalReappProgression&, bool);

@@ -22,15 +22,3 @@ CTL_RECORD(ListOfBlackListedTokens,
            CTL_FIELD(LastInteraction, "last_interaction", "last_interaction"));
 
 }  // namespace entities
-
-// Compiled once, in tokens.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::ListOfBlackListedTokens&,
-                                                         bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           entities::ListOfBlackListedTokens&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(
-    const entities::ListOfBlackListedTokens&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           entities::ListOfBlackListedTokens&);
-extern template std::string lib_util::record::ToText(const entities::ListOfBlackListedTokens&,
-                                                     bool);

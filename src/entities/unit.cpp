@@ -1,6 +1,7 @@
 #include "entities/unit.h"
 
 #include "lib_util/log/logger.h"
+#include "lib_util/record/internal/codec.h"
 
 namespace entities {
 
@@ -34,8 +35,12 @@ bool Unit::IsComplete() const {
 
 }  // namespace entities
 
-template lib_util::Error lib_util::record::ToBson(const entities::Unit&, bson_t*);
-template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Unit&);
-template nlohmann::ordered_json lib_util::record::ToJson(const entities::Unit&);
-template lib_util::Error lib_util::record::FromJson(const nlohmann::json&, entities::Unit&);
-template std::string lib_util::record::ToText(const entities::Unit&, bool);
+// The encoding of each record of unit.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<entities::TechnicalError>;
+template class lib_util::record::Codec<entities::UnitFlagsAndAlarms>;
+template class lib_util::record::Codec<entities::Maintenance>;
+template class lib_util::record::Codec<entities::Configs>;
+template class lib_util::record::Codec<entities::Engine>;
+template class lib_util::record::Codec<entities::DayLowLevelLimit>;
+template class lib_util::record::Codec<entities::Unit>;

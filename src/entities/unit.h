@@ -382,10 +382,3 @@ CTL_RECORD(Unit,
                      "installation_cooling_capacity"));
 
 }  // namespace entities
-
-// Compiled once, in unit.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const entities::Unit&, bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*, entities::Unit&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(const entities::Unit&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&, entities::Unit&);
-extern template std::string lib_util::record::ToText(const entities::Unit&, bool);

@@ -1,5 +1,6 @@
 #include "uses_cases/use_case_maps.h"
 
+#include "lib_util/record/internal/codec.h"
 #include "lib_util/time/clock.h"
 
 namespace uses_cases {
@@ -99,3 +100,15 @@ namespace {
 }  // namespace
 
 }  // namespace uses_cases
+
+// The encoding of each record of use_case_maps.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<uses_cases::RebootRecord>;
+template class lib_util::record::Codec<uses_cases::InputDataMeasure>;
+template class lib_util::record::Codec<uses_cases::TempInput>;
+template class lib_util::record::Codec<uses_cases::IdEventKey>;
+template class lib_util::record::Codec<uses_cases::internalEventKey>;
+template class lib_util::record::Codec<uses_cases::MeasChannel>;
+template class lib_util::record::Codec<uses_cases::MeasPhase>;
+template class lib_util::record::Codec<uses_cases::MeasConnector>;
+template class lib_util::record::Codec<uses_cases::MeasuresConnectors>;

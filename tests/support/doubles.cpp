@@ -1,5 +1,7 @@
 #include "support/doubles.h"
 
+#include <nlohmann/json.hpp>
+
 #include "lib_util/record/record.h"
 
 namespace test_support {

@@ -9,6 +9,7 @@
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
+#include "lib_util/record/internal/bson_read.h"  // DayEntry is read here only
 
 namespace data_save {
 

@@ -1,5 +1,7 @@
 #include "adapters/input_stream/users.h"
 
+#include "lib_util/record/internal/codec.h"
+
 namespace input_stream {
 
 std::map<int64_t, IdEvent>& AllUsersMap() {
@@ -15,3 +17,8 @@ namespace {
 }  // namespace
 
 }  // namespace input_stream
+
+// The encoding of each record of users.h, compiled here once (see
+// lib_util/record/record.h).
+template class lib_util::record::Codec<input_stream::User>;
+template class lib_util::record::Codec<input_stream::IdEvent>;

@@ -25,15 +25,3 @@ CTL_RECORD(LocalStorage,
                      kOmitEmpty));
 
 }  // namespace lib_util::hardware
-
-// Compiled once, in local_storage.cpp.
-extern template lib_util::Error lib_util::record::ToBson(const lib_util::hardware::LocalStorage&,
-                                                         bson_t*);
-extern template lib_util::Error lib_util::record::FromBson(const bson_t*,
-                                                           lib_util::hardware::LocalStorage&);
-extern template nlohmann::ordered_json lib_util::record::ToJson(
-    const lib_util::hardware::LocalStorage&);
-extern template lib_util::Error lib_util::record::FromJson(const nlohmann::json&,
-                                                           lib_util::hardware::LocalStorage&);
-extern template std::string lib_util::record::ToText(const lib_util::hardware::LocalStorage&,
-                                                     bool);

@@ -1,9 +1,11 @@
 #include "lib_util/record/any.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 #include "lib_util/log/value_text.h"
-#include "lib_util/record/codec_support.h"
+#include "lib_util/record/internal/codec_support.h"
 
 namespace lib_util::record {
 namespace {

@@ -1,4 +1,5 @@
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "adapters/data_save/mongo/client.h"
 #include "entities/idevice.h"

@@ -2,6 +2,7 @@
 // can carry, texts that are not UTF-8, values of BSON types no record knows.
 #include <bson/bson.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

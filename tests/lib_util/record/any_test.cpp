@@ -8,7 +8,7 @@
 
 #include "support/bson_text.h"
 #include "lib_util/record/any.h"
-#include "lib_util/record/record.h"
+#include "lib_util/record/internal/codec.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;

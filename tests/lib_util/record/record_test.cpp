@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lib_util/log/format.h"
-#include "lib_util/record/record.h"
+#include "lib_util/record/internal/codec.h"
 #include "support/bson_text.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"

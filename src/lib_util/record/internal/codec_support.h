@@ -1,5 +1,5 @@
-// Non-template pieces of the record engine (element-level conversions shared
-// by every record). Internal to lib_util::record; use record.h.
+// Element-level conversions shared by every record (the non-template part of
+// the engine): one BSON or JSON element to or from one C++ value.
 #pragma once
 
 #include <bson/bson.h>

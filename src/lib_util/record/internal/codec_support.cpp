@@ -1,4 +1,4 @@
-#include "lib_util/record/codec_support.h"
+#include "lib_util/record/internal/codec_support.h"
 
 #include <charconv>
 #include <climits>

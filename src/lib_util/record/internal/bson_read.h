@@ -1,0 +1,160 @@
+// Reading a BSON document into a record, strictly: each element goes to the
+// field stored under its key (inline records included), unknown keys are
+// skipped, and the first element of a wrong type stops reading with a failure
+// naming its key path; fields read before it keep their values.
+#pragma once
+
+#include <bson/bson.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "lib_util/record/internal/codec_support.h"
+#include "lib_util/record/internal/table_checks.h"
+#include "lib_util/record/internal/walk.h"
+
+namespace lib_util::record::detail {
+
+template <class R>
+Fail ReadDocument(bson_iter_t* it, R& rec);
+
+// Reads the element at `it` into a field's value `v` (flags `fl`); null
+// reads as zero.
+template <class T>
+Fail ReadValue(const bson_iter_t* it, T& v, unsigned fl) {
+  static_assert(kSupported<T>, "type not supported by the record engine");
+  if (IsNull(it)) {
+    v = T{};
+    return {};
+  }
+  if constexpr (std::is_same_v<T, std::string>) {
+    return ReadText(it, v);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return ReadBool(it, v);
+  } else if constexpr (kIsInt<T> && std::is_signed_v<T>) {
+    int64_t x;
+    if (auto f = ReadSigned(it, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), x))
+      return f;
+    v = static_cast<T>(x);
+    return {};
+  } else if constexpr (kIsInt<T>) {
+    uint64_t x;
+    if (auto f = ReadUnsigned(it, std::numeric_limits<T>::max(), x)) return f;
+    v = static_cast<T>(x);
+    return {};
+  } else if constexpr (std::is_floating_point_v<T>) {
+    double x;
+    if (auto f = ReadFloat(it, std::is_same_v<T, float>, x)) return f;
+    v = static_cast<T>(x);
+    return {};
+  } else if constexpr (std::is_same_v<T, Instant>) {
+    int64_t ms;
+    if (auto f = ReadMillis(it, ms)) return f;
+    v = Instant::FromUnixMillis(ms);
+    return {};
+  } else if constexpr (std::is_enum_v<T>) {
+    if constexpr (NamedEnum<T>) {
+      if (fl & flags::kEnumText) {
+        std::string name;
+        if (auto f = ReadText(it, name)) return f;
+        if (!EnumFromName(name, v)) return Reason("unknown value \"" + name + "\"");
+        return {};
+      }
+    }
+    std::underlying_type_t<T> x{};
+    if (auto f = ReadValue(it, x, fl)) return f;
+    v = static_cast<T>(x);
+    return {};
+  } else if constexpr (Record<T>) {
+    if (bson_iter_type(it) != BSON_TYPE_DOCUMENT) {
+      return Reason("cannot decode " + std::string(BsonTypeName(bson_iter_type(it))) +
+                    " into a document");
+    }
+    bson_iter_t child;
+    if (!bson_iter_recurse(it, &child)) return Reason("malformed document");
+    v = T{};
+    return ReadDocument(&child, v);
+  } else if constexpr (IsList<T>::value || IsVector<T>::value) {
+    if (bson_iter_type(it) != BSON_TYPE_ARRAY) {
+      return Reason("cannot decode " + std::string(BsonTypeName(bson_iter_type(it))) +
+                    " into a list");
+    }
+    bson_iter_t child;
+    if (!bson_iter_recurse(it, &child)) return Reason("malformed array");
+    T out{};
+    if constexpr (IsList<T>::value) out = T::Empty();
+    while (bson_iter_next(&child)) {
+      typename T::value_type item{};
+      if (auto f = ReadValue(&child, item, fl)) {
+        v = std::move(out);  // the elements read before stay
+        return Under(std::string_view(bson_iter_key(&child), bson_iter_key_len(&child)),
+                     std::move(f));
+      }
+      out.push_back(std::move(item));
+    }
+    v = std::move(out);
+    return {};
+  } else if constexpr (std::is_same_v<T, Any>) {
+    if (auto err = ReadAny(it, v)) return Reason(err.message());
+    return {};
+  }
+}
+
+// Hands the element at `it` to the field of `rec` stored under `key` (inline
+// records included). Answers whether some field took it.
+template <class R>
+bool ReadKey(R& rec, std::string_view key, const bson_iter_t* it, Fail& fail) {
+  bool taken = false;
+  ForEachField<R>([&](auto idx) {
+    constexpr const auto& f = FieldAt<R>(idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (f.has(flags::kNotStored)) {
+      return true;
+    } else if constexpr (Record<M> && f.has(flags::kInlineBson)) {
+      taken = ReadKey(rec.*(f.member), key, it, fail);
+      return !taken;
+    } else {
+      if (f.bson_key() != key) return true;
+      taken = true;
+      fail = Under(key, ReadValue(it, rec.*(f.member), f.flags));
+      return false;
+    }
+  });
+  return taken;
+}
+
+// Reads the rest of the document `it` walks into `rec`.
+template <class R>
+Fail ReadDocument(bson_iter_t* it, R& rec) {
+  while (bson_iter_next(it)) {
+    std::string_view key(bson_iter_key(it), bson_iter_key_len(it));
+    Fail fail;
+    ReadKey(rec, key, it, fail);
+    if (fail) return fail;
+  }
+  if (it->err_off != 0) return Reason("malformed document");
+  return {};
+}
+
+}  // namespace lib_util::record::detail
+
+namespace lib_util::record {
+
+template <class R>
+Error Codec<R>::FromBson(const bson_t* doc, R& rec) {
+  static_assert(detail::CheckTable<R>());
+  rec = R{};
+  bson_iter_t it;
+  if (!bson_iter_init(&it, doc)) return Error("cannot read a malformed document");
+  if (detail::Fail f = detail::ReadDocument(&it, rec)) {
+    if (f->path.empty()) return Error(f->reason);
+    return Error("error decoding key " + f->path + ": " + f->reason);
+  }
+  return {};
+}
+
+}  // namespace lib_util::record
