@@ -15,18 +15,20 @@
 // 1000 documents or 8 MiB. BATCH is the number of documents per reply asked of
 // the server (0: the server's default).
 #include <bson/bson.h>
-#include <mongoc/mongoc.h>
 
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "adapters/data_save/collection_transfer/exporter.h"
 #include "adapters/data_save/collection_transfer/importer.h"
+#include "adapters/data_save/mongo/bulk_write.h"
 #include "adapters/data_save/mongo/client.h"
 #include "entities/output_data.h"
 #include "lib_util/record/record.h"
@@ -126,27 +128,31 @@ int Generate(int64_t n, const char* path) {
   if (!out) return Fail(std::string("cannot write ") + path);
   Values v;
   auto t0 = Clock::now();
-  bson_t doc;
   for (int64_t i = 0; i < n; ++i) {
-    bson_init(&doc);
+    data_save::mongo::BsonDoc doc;
     bson_oid_t oid;
     bson_oid_init(&oid, nullptr);
-    bson_append_oid(&doc, "_id", 3, &oid);
-    auto err = lib_util::record::ToBson(Measurement(i, v), &doc);
+    bson_append_oid(doc.get(), "_id", 3, &oid);
+    auto err = lib_util::record::ToBson(Measurement(i, v), doc.get());
     if (err) return Fail(err.message());
-    std::fwrite(bson_get_data(&doc), 1, doc.len, out);
-    bson_destroy(&doc);
+    std::fwrite(bson_get_data(doc.view()), 1, doc.view()->len, out);
   }
   if (std::fclose(out) != 0) return Fail(std::string("cannot write ") + path);
   std::printf("%" PRId64 " %.3f\n", n, SecondsSince(t0));
   return 0;
 }
 
+// A reader of the documents of a BSON file, closed on destruction.
+using Reader = std::unique_ptr<bson_reader_t, void (*)(bson_reader_t*)>;
+Reader OpenReader(const char* path, bson_error_t* err) {
+  return Reader(bson_reader_new_from_file(path, err), bson_reader_destroy);
+}
+
 // Writes the lines of an export of the documents of a BSON file, without a
 // server (an import's input when the server cannot answer a find that large).
 int ToJson(const char* bson_path, const char* path) {
   bson_error_t berr;
-  bson_reader_t* reader = bson_reader_new_from_file(bson_path, &berr);
+  Reader reader = OpenReader(bson_path, &berr);
   if (!reader) return Fail(berr.message);
   std::FILE* out = std::fopen(path, "w");
   if (!out) return Fail(std::string("cannot write ") + path);
@@ -154,14 +160,13 @@ int ToJson(const char* bson_path, const char* path) {
   int64_t count = 0;
   bool eof = false;
   std::string line;
-  while (const bson_t* doc = bson_reader_read(reader, &eof)) {
+  while (const bson_t* doc = bson_reader_read(reader.get(), &eof)) {
     line.clear();
     if (auto err = data_save::transfer::AppendExportLine(doc, ++count, line)) {
       return Fail(err.message());
     }
     std::fwrite(line.data(), 1, line.size(), out);
   }
-  bson_reader_destroy(reader);
   if (std::fclose(out) != 0) return Fail(std::string("cannot write ") + path);
   std::printf("%" PRId64 " %.3f\n", count, SecondsSince(t0));
   return 0;
@@ -179,38 +184,33 @@ int RawImport(const char* uri, const char* db, const char* coll_name, const char
   auto entry = pool->Acquire();
   auto coll = entry.GetCollection(db, coll_name);
   bson_error_t berr;
-  bson_reader_t* reader = bson_reader_new_from_file(path, &berr);
+  Reader reader = OpenReader(path, &berr);
   if (!reader) return Fail(berr.message);
-  data_save::mongo::BsonDoc opts, insert_opts;
-  opts.Bool("ordered", false);
-  insert_opts.Bool("validate", false);
   auto t0 = Clock::now();
-  int64_t count = 0, in_batch = 0;
+  int64_t count = 0;
   size_t bytes = 0;
-  mongoc_bulk_operation_t* bulk = nullptr;
-  auto send = [&]() -> bool {
-    if (in_batch == 0) return true;
-    bool ok = mongoc_bulk_operation_execute(bulk, nullptr, &berr) != 0;
-    mongoc_bulk_operation_destroy(bulk);
-    bulk = nullptr;
-    in_batch = 0;
+  std::optional<data_save::mongo::BulkWrite> bulk;
+  auto send = [&]() -> lib_util::Error {
+    if (!bulk) return {};
+    auto err = bulk->Execute().second;
+    bulk.reset();
     bytes = 0;
-    return ok;
+    return err;
   };
   bool eof = false;
-  while (const bson_t* doc = bson_reader_read(reader, &eof)) {
-    if (!bulk) bulk = mongoc_collection_create_bulk_operation_with_opts(coll.get(), opts.view());
-    mongoc_bulk_operation_insert_with_opts(bulk, doc, insert_opts.view(), &berr);
+  while (const bson_t* doc = bson_reader_read(reader.get(), &eof)) {
+    if (!bulk) bulk.emplace(coll, /*ordered=*/false);
+    if (auto err = bulk->InsertOne(doc, /*validate=*/false)) return Fail(err.message());
     ++count;
-    ++in_batch;
     bytes += doc->len;
-    if ((in_batch >= kImportBatchDocuments || bytes >= kImportBatchBytes) && !send()) {
-      return Fail(berr.message);
+    bool full = bulk->size() >= static_cast<size_t>(kImportBatchDocuments) ||
+                bytes >= kImportBatchBytes;
+    if (full) {
+      if (auto err = send()) return Fail(err.message());
     }
   }
-  bson_reader_destroy(reader);
   if (!eof) return Fail(std::string("malformed BSON in ") + path);
-  if (!send()) return Fail(berr.message);
+  if (auto err = send()) return Fail(err.message());
   std::printf("%" PRId64 " %.3f\n", count, SecondsSince(t0));
   return 0;
 }
@@ -222,8 +222,7 @@ int RawExport(const char* uri, const char* db, const char* coll_name, int32_t ba
   data_save::mongo::BsonDoc all, opts;
   if (batch > 0) opts.Int32("batchSize", batch);
   auto t0 = Clock::now();
-  data_save::mongo::Cursor cursor(
-      mongoc_collection_find_with_opts(coll.get(), all.view(), opts.view(), nullptr));
+  data_save::mongo::Cursor cursor = coll.Find(all, opts);
   int64_t count = 0;
   while (cursor.Next()) ++count;
   if (auto err = cursor.Err()) return Fail(err.message());

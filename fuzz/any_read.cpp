@@ -11,13 +11,14 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "adapters/data_save/mongo/bson_doc.h"
 #include "check.h"
 #include "lib_util/record/any.h"
 
 namespace {
 
 namespace rec = lib_util::record;
-using fuzz::Owned;
+using data_save::mongo::BsonDoc;
 using fuzz::SameBytes;
 
 // Writes `doc` into `out`; false when it cannot be written.
@@ -40,16 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)rec::AnyToJson(whole).dump(-1, ' ', false,
                                    nlohmann::ordered_json::error_handler_t::replace);
 
-  Owned written;
-  if (!Write(first, &written.b)) return 0;
+  BsonDoc written;
+  if (!Write(first, written.get())) return 0;
   rec::Any::Document second;
-  FUZZ_CHECK(!rec::DocumentFromBson(&written.b, second), "the written document reads");
-  Owned rewritten;
-  FUZZ_CHECK(Write(second, &rewritten.b), "the document read back is written");
+  FUZZ_CHECK(!rec::DocumentFromBson(written.get(), second), "the written document reads");
+  BsonDoc rewritten;
+  FUZZ_CHECK(Write(second, rewritten.get()), "the document read back is written");
   rec::Any::Document third;
-  FUZZ_CHECK(!rec::DocumentFromBson(&rewritten.b, third), "the rewritten document reads");
-  Owned again;
-  FUZZ_CHECK(Write(third, &again.b), "the document read again is written");
-  FUZZ_CHECK(SameBytes(&rewritten.b, &again.b), "a written document reads back the same");
+  FUZZ_CHECK(!rec::DocumentFromBson(rewritten.get(), third), "the rewritten document reads");
+  BsonDoc again;
+  FUZZ_CHECK(Write(third, again.get()), "the document read again is written");
+  FUZZ_CHECK(SameBytes(rewritten.get(), again.get()), "a written document reads back the same");
   return 0;
 }

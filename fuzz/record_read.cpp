@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "adapters/data_save/mongo/bson_doc.h"
 #include "check.h"
 #include "entities/advice.h"
 #include "entities/alarm.h"
@@ -34,7 +35,7 @@
 namespace {
 
 namespace rec = lib_util::record;
-using fuzz::Owned;
+using data_save::mongo::BsonDoc;
 using fuzz::SameBytes;
 
 template <class R>
@@ -44,14 +45,14 @@ void ReadAs(const bson_t* doc, const char* family) {
   (void)rec::ToText(first, false);
   (void)rec::ToText(first, true);
 
-  Owned written;
-  if (rec::ToBson(first, &written.b)) return;  // e.g. a document grown too large
+  BsonDoc written;
+  if (rec::ToBson(first, written.get())) return;  // e.g. a document grown too large
   R second;
-  lib_util::Error err = rec::FromBson(&written.b, second);
+  lib_util::Error err = rec::FromBson(written.get(), second);
   FUZZ_CHECK(!err, family);
-  Owned rewritten;
-  FUZZ_CHECK(!rec::ToBson(second, &rewritten.b), family);
-  FUZZ_CHECK(SameBytes(&written.b, &rewritten.b), family);
+  BsonDoc rewritten;
+  FUZZ_CHECK(!rec::ToBson(second, rewritten.get()), family);
+  FUZZ_CHECK(SameBytes(written.get(), rewritten.get()), family);
 }
 
 }  // namespace

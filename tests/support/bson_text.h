@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "lib_util/record/record.h"
@@ -22,14 +23,10 @@ using Doc = data_save::mongo::BsonDoc;
 // The document of a canonical Extended JSON text ({"$numberInt": "1"} is an
 // int32, {"$numberLong": "1"} an int64, {"$date": {"$numberLong": "0"}} a datetime).
 inline Doc Parse(const std::string& ext_json) {
-  bson_error_t error;
-  bson_t* b = bson_new_from_json(reinterpret_cast<const uint8_t*>(ext_json.data()),
-                                 static_cast<ssize_t>(ext_json.size()), &error);
-  EXPECT_NE(b, nullptr) << error.message << " in " << ext_json;
-  if (b == nullptr) return Doc();
-  Doc d(b);
-  bson_destroy(b);
-  return d;
+  auto [d, err] = Doc::FromJson(ext_json);
+  EXPECT_THAT(err, test_support::IsOk()) << " in " << ext_json;
+  if (err) return Doc();
+  return std::move(d);
 }
 
 inline std::string Canon(const bson_t* b) {

@@ -5,6 +5,9 @@
 
 #include <atomic>
 
+#include "adapters/data_save/mongo/bulk_write.h"
+#include "adapters/data_save/mongo/requests.h"
+
 namespace test_support {
 
 std::string UniqueDbName(std::string_view hint) {
@@ -28,10 +31,9 @@ std::vector<BsonDoc> RawMongo::Find(const std::string& db, const std::string& co
                                     const BsonDoc& filter) const {
   auto entry = pool_->Acquire();
   auto c = entry.GetCollection(db, coll);
-  data_save::mongo::Cursor cursor(
-      mongoc_collection_find_with_opts(c.get(), filter.view(), nullptr, nullptr));
+  data_save::mongo::Cursor cursor = c.Find(filter, BsonDoc());
   std::vector<BsonDoc> out;
-  while (const bson_t* doc = cursor.Next()) out.emplace_back(doc);
+  while (data_save::mongo::DocView doc = cursor.Next()) out.emplace_back(doc);
   if (auto err = cursor.Err()) ADD_FAILURE() << "find: " << err.message();
   return out;
 }
@@ -39,11 +41,11 @@ std::vector<BsonDoc> RawMongo::Find(const std::string& db, const std::string& co
 int64_t RawMongo::Count(const std::string& db, const std::string& coll,
                         const BsonDoc& filter) const {
   auto entry = pool_->Acquire();
-  auto c = entry.GetCollection(db, coll);
-  bson_error_t err;
-  int64_t n = mongoc_collection_count_documents(c.get(), filter.view(), nullptr, nullptr, nullptr,
-                                                &err);
-  if (n < 0) ADD_FAILURE() << "count: " << err.message;
+  auto [n, err] = data_save::mongo::CountDocuments(entry.GetCollection(db, coll), filter);
+  if (err) {
+    ADD_FAILURE() << "count: " << err.message();
+    return -1;
+  }
   return n;
 }
 
@@ -53,18 +55,15 @@ void RawMongo::InsertMany(const std::string& db, const std::string& coll,
   auto c = entry.GetCollection(db, coll);
   const size_t kBatch = 1000;
   for (size_t start = 0; start < docs.size(); start += kBatch) {
-    BsonDoc opts;
-    opts.Bool("ordered", false);
-    mongoc_bulk_operation_t* bulk =
-        mongoc_collection_create_bulk_operation_with_opts(c.get(), opts.view());
+    data_save::mongo::BulkWrite bulk(c, /*ordered=*/false);
     for (size_t i = start; i < docs.size() && i < start + kBatch; ++i) {
-      mongoc_bulk_operation_insert(bulk, docs[i].view());
+      if (auto err = bulk.InsertOne(docs[i])) {
+        ADD_FAILURE() << "insert many: " << err.message();
+        return;
+      }
     }
-    bson_error_t err;
-    uint32_t ok = mongoc_bulk_operation_execute(bulk, nullptr, &err);
-    mongoc_bulk_operation_destroy(bulk);
-    if (!ok) {
-      ADD_FAILURE() << "insert many: " << err.message;
+    if (auto err = bulk.Execute().second) {
+      ADD_FAILURE() << "insert many: " << err.message();
       return;
     }
   }
@@ -72,44 +71,28 @@ void RawMongo::InsertMany(const std::string& db, const std::string& coll,
 
 void RawMongo::Insert(const std::string& db, const std::string& coll, const BsonDoc& doc) const {
   auto entry = pool_->Acquire();
-  auto c = entry.GetCollection(db, coll);
-  bson_error_t err;
-  if (!mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err)) {
-    ADD_FAILURE() << "insert: " << err.message;
+  if (auto err = data_save::mongo::InsertOne(entry.GetCollection(db, coll), doc)) {
+    ADD_FAILURE() << "insert: " << err.message();
   }
 }
 
 std::vector<std::string> RawMongo::CollectionNames(const std::string& db) const {
   auto entry = pool_->Acquire();
-  mongoc_database_t* d = mongoc_client_get_database(entry.get(), db.c_str());
-  bson_error_t err;
-  char** names = mongoc_database_get_collection_names_with_opts(d, nullptr, &err);
-  std::vector<std::string> out;
-  if (names) {
-    for (char** p = names; *p; ++p) out.emplace_back(*p);
-    bson_strfreev(names);
-  } else {
-    ADD_FAILURE() << "collection names: " << err.message;
-  }
-  mongoc_database_destroy(d);
-  return out;
+  auto [names, err] = entry.GetDatabase(db).CollectionNames();
+  if (err) ADD_FAILURE() << "collection names: " << err.message();
+  return names;
 }
 
 std::vector<BsonDoc> RawMongo::Indexes(const std::string& db, const std::string& coll) const {
   auto entry = pool_->Acquire();
-  auto c = entry.GetCollection(db, coll);
-  data_save::mongo::Cursor cursor(mongoc_collection_find_indexes_with_opts(c.get(), nullptr));
-  std::vector<BsonDoc> out;
-  while (const bson_t* doc = cursor.Next()) out.emplace_back(doc);
-  return out;
+  // A failed listing reads as no index, which the callers' checks then report.
+  return data_save::mongo::Indexes(entry.GetCollection(db, coll)).first;
 }
 
 void RawMongo::DropDatabase(const std::string& db) const {
   auto entry = pool_->Acquire();
-  mongoc_database_t* d = mongoc_client_get_database(entry.get(), db.c_str());
-  bson_error_t err;
-  (void)mongoc_database_drop(d, &err);
-  mongoc_database_destroy(d);
+  // Cleanup: a database that cannot be dropped fails no test of its own.
+  (void)entry.GetDatabase(db).Drop();
 }
 
 std::string ValueJson(const BsonDoc& doc, const char* key) {

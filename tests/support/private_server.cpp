@@ -47,14 +47,7 @@ bool Ping(const std::string& host) {
   auto [pool, err] = data_save::mongo::ClientPool::Create("mongodb://" + host + ":27017",
                                                           std::chrono::milliseconds(500));
   if (err) return false;
-  auto entry = pool->Acquire();
-  bson_t cmd;
-  bson_init(&cmd);
-  BSON_APPEND_INT32(&cmd, "ping", 1);
-  bson_error_t e;
-  bool ok = mongoc_client_command_simple(entry.get(), "admin", &cmd, nullptr, nullptr, &e);
-  bson_destroy(&cmd);
-  return ok;
+  return !pool->Acquire().Ping();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/store_fixture.h"
 #include "support/clock.h"
@@ -118,14 +119,10 @@ TEST_F(BatchSaveTest, EachMessageKeepsItsOwnResultAcrossBatches) {
   // A second unique index makes one message of the group fail on the server.
   auto entry = static_cast<mongoCtx&>(*ctx).Client();
   {
-    BsonDoc key, spec, cmd;
+    BsonDoc key, spec;
     key.Int32("time_stamp", 1);
     spec.Doc("key", key).Text("name", "time_stamp_1").Bool("unique", true);
-    cmd.Text("createIndexes", "pending_message").Array("indexes", {&spec});
-    bson_error_t e;
-    auto coll = entry.GetCollection(db, "pending_message");
-    ASSERT_TRUE(mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr,
-                                                          nullptr, &e)) << e.message;
+    ASSERT_THAT(mongo::CreateIndex(entry.GetCollection(db, "pending_message"), spec), IsOk());
   }
   std::vector<PendingMessage> msgs;
   for (int i = 0; i < 2500; ++i) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "adapters/data_save/mongo/requests.h"
 #include "support/mongo_db.h"
 #include "support/private_server.h"
 #include "support/process.h"
@@ -250,14 +251,11 @@ TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
                                                                  std::chrono::seconds(5));
          ASSERT_THAT(err, IsOk());
          auto entry = pool->Acquire();
-         auto coll = entry.GetCollection(db, "events");
-         BsonDoc key, spec, cmd;
+         BsonDoc key, spec;
          key.Int32("date_time", 1).Int32("unit_id", 1);
          spec.Doc("key", key).Text("name", "date_time_1_unit_id_1").Bool("unique", true);
-         cmd.Text("createIndexes", "events").Array("indexes", {&spec});
-         bson_error_t e;
-         ASSERT_TRUE(mongoc_collection_write_command_with_opts(coll.get(), cmd.view(), nullptr,
-                                                               nullptr, &e)) << e.message;
+         ASSERT_THAT(data_save::mongo::CreateIndex(entry.GetCollection(db, "events"), spec),
+                     IsOk());
        },
        0, ""},  // the server's text
   };

@@ -85,10 +85,14 @@ lib_util::Error BulkWrite::ReplaceOne(const BsonDoc& filter, const BsonDoc& repl
 
 lib_util::Error BulkWrite::InsertOne(const BsonDoc& doc, bool validate) {
   if (doc.error()) return doc.error();
+  return InsertOne(doc.view(), validate);
+}
+
+lib_util::Error BulkWrite::InsertOne(DocView doc, bool validate) {
   BsonDoc opts;
   if (!validate) opts.Bool("validate", false);
   bson_error_t err;
-  if (!mongoc_bulk_operation_insert_with_opts(bulk_, doc.view(), opts.view(), &err)) {
+  if (!mongoc_bulk_operation_insert_with_opts(bulk_, doc, opts.view(), &err)) {
     return ToError(err);
   }
   ++size_;

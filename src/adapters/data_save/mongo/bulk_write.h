@@ -59,6 +59,9 @@ class BulkWrite {
   // Adds an insertOne. Without `validate` the client does not check the
   // document's keys and leaves that to the server. Answers as ReplaceOne.
   lib_util::Error InsertOne(const BsonDoc& doc, bool validate = true);
+  // The same for a document read in place (e.g. from a file), added without
+  // a copy of it being made here.
+  lib_util::Error InsertOne(DocView doc, bool validate = true);
 
   // The number of operations added.
   size_t size() const { return size_; }

@@ -105,6 +105,22 @@ lib_util::Error Database::CreateCollection(const std::string& name) const {
   return {};
 }
 
+std::pair<std::vector<std::string>, lib_util::Error> Database::CollectionNames() const {
+  bson_error_t err;
+  char** names = mongoc_database_get_collection_names_with_opts(db_, nullptr, &err);
+  if (!names) return {{}, ToError(err)};
+  std::vector<std::string> out;
+  for (char** p = names; *p; ++p) out.emplace_back(*p);
+  bson_strfreev(names);
+  return {std::move(out), lib_util::Error()};
+}
+
+lib_util::Error Database::Drop() const {
+  bson_error_t err;
+  if (!mongoc_database_drop(db_, &err)) return ToError(err);
+  return {};
+}
+
 std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
     const std::string& uri_text, std::optional<std::chrono::milliseconds> budget) {
   InitDriver();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "lib_util/error.h"
@@ -118,8 +119,8 @@ class ClientPool;
 // afterwards. Empty on success; otherwise the client's error.
 lib_util::Error PingWithin(const std::string& uri_text, std::chrono::milliseconds budget);
 
-// A database of a client: creates collections. Move-only; the client it was
-// taken from must outlive it.
+// A database of a client: creates and lists its collections, drops it.
+// Move-only; the client it was taken from must outlive it.
 class Database {
  public:
   explicit Database(mongoc_database_t* db) : db_(db) {}
@@ -140,6 +141,12 @@ class Database {
   // Creates the collection `name` with default options. Empty on success;
   // otherwise the driver's error (ToError), e.g. when it exists already.
   lib_util::Error CreateCollection(const std::string& name) const;
+  // The names of the database's collections, in the server's order; empty
+  // without error for a database that does not exist.
+  std::pair<std::vector<std::string>, lib_util::Error> CollectionNames() const;
+  // Drops the database and every collection in it. Empty on success (also
+  // when it did not exist); otherwise the driver's error (ToError).
+  lib_util::Error Drop() const;
 
  private:
   mongoc_database_t* db_;

@@ -1,5 +1,6 @@
 // The owning handles of mongo/: a bulk write and its one parsed reply, the
-// pooled-client entry as it moves, the database handle and the ping.
+// pooled-client entry as it moves, the database handle (its collections,
+// their indexes, its drop) and the ping.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -185,7 +186,7 @@ TEST(BulkReplyParse, ReadsEveryPartOfAReply) {
 // the pool twice would be handed out twice.
 TEST(EntryMove, AClientMovedTwiceGoesBackToItsPoolOnce) {
   auto pool = TestPool();
-  mongoc_client_t* client = nullptr;
+  const void* client = nullptr;  // the client's identity only
   {
     Entry a = pool->Acquire();
     client = a.get();
@@ -198,7 +199,7 @@ TEST(EntryMove, AClientMovedTwiceGoesBackToItsPoolOnce) {
     ASSERT_FALSE(c.Ping()) << "the moved entry's client still works";
   }
   std::vector<Entry> taken;
-  std::set<mongoc_client_t*> distinct;
+  std::set<const void*> distinct;
   for (int i = 0; i < 4; ++i) {
     taken.push_back(pool->Acquire());
     distinct.insert(taken.back().get());
@@ -232,6 +233,41 @@ TEST(DatabaseHandle, CreatesACollectionOnceAndDropRemovesIt) {
   EXPECT_FALSE(Drop(entry.GetCollection(db, "made")));
   EXPECT_EQ(raw.CollectionNames(db), (std::vector<std::string>{"other"}));
   raw.DropDatabase(db);
+}
+
+// What does not exist lists as empty, not as an error: a missing database has
+// no collections, a missing collection no indexes, and dropping a missing
+// database succeeds.
+TEST(DatabaseHandle, ListsWhatExistsAndDropsTheWholeDatabase) {
+  const std::string db = test_support::UniqueDbName("DatabaseLists");
+  auto pool = TestPool();
+  auto entry = pool->Acquire();
+  Database handle = entry.GetDatabase(db);
+  auto [none, none_err] = handle.CollectionNames();
+  EXPECT_THAT(none_err, IsOk());
+  EXPECT_TRUE(none.empty());
+  auto [no_index, no_index_err] = Indexes(entry.GetCollection(db, "items"));
+  EXPECT_THAT(no_index_err, IsOk());
+  EXPECT_TRUE(no_index.empty());
+  EXPECT_THAT(handle.Drop(), IsOk()) << "a missing database";
+
+  BsonDoc key, spec;
+  key.Int32("id", 1);
+  spec.Doc("key", key).Text("name", "id_1");
+  ASSERT_THAT(CreateIndex(entry.GetCollection(db, "items"), spec), IsOk());
+  ASSERT_THAT(handle.CreateCollection("other"), IsOk());
+  auto [names, names_err] = handle.CollectionNames();
+  EXPECT_THAT(names_err, IsOk());
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+            (std::set<std::string>{"items", "other"}));
+  auto [indexes, indexes_err] = Indexes(entry.GetCollection(db, "items"));
+  EXPECT_THAT(indexes_err, IsOk());
+  std::set<std::string> index_names;
+  for (const auto& idx : indexes) index_names.insert(test_support::ValueJson(idx, "name"));
+  EXPECT_EQ(index_names, (std::set<std::string>{"\"_id_\"", "\"id_1\""}));
+
+  EXPECT_THAT(handle.Drop(), IsOk());
+  EXPECT_TRUE(handle.CollectionNames().first.empty()) << "every collection went with it";
 }
 
 }  // namespace
