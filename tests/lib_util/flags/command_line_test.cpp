@@ -7,24 +7,13 @@
 #include "lib_util/flags/command_line.h"
 #include "lib_util/flags/flag_set.h"
 #include "support/error_matchers.h"
+#include "alarm_options.h"
 
 namespace lib_util::flags {
 namespace {
 
 using Args = std::vector<std::string>;
 using Outcome = ParseResult::Outcome;
-
-// The options of the alert sender: "-h" is the host, so it is no help switch.
-struct AlarmOptions {
-  FlagSet set{"alarmpush"};
-  const std::string* host = set.String("h", "localhost", "Database host IP address");
-  const std::string* db = set.String("d", "glacette_db", "Database name");
-  const bool* verbose = set.Bool("v", false, "Show verbose comments");
-
-  std::string Values() const {
-    return "h=" + *host + " d=" + *db + " v=" + (*verbose ? "true" : "false");
-  }
-};
 
 TEST(ParseCommandLine, WritesWhatTheUserSeesAndAnswersTheStatus) {
   {

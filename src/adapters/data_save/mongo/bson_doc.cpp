@@ -146,4 +146,12 @@ std::string ValueJson(const bson_iter_t* it) {
   return json.substr(colon + 3, end - colon - 3);
 }
 
+int64_t IntOf(const bson_t* doc, const char* key) {
+  bson_iter_t it;
+  if (bson_iter_init_find(&it, doc, key) && BSON_ITER_HOLDS_NUMBER(&it)) {
+    return bson_iter_as_int64(&it);
+  }
+  return 0;
+}
+
 }  // namespace data_save::mongo

@@ -101,6 +101,10 @@ class BsonDoc {
 BsonDoc And(const std::vector<const BsonDoc*>& conditions);
 BsonDoc And(std::initializer_list<const BsonDoc*> conditions);
 
+// The number stored under `key` in `doc` as an integer (int32, int64 or
+// double, as the server's replies write counts); 0 when absent or not a number.
+int64_t IntOf(const bson_t* doc, const char* key);
+
 // Relaxed Extended JSON of the value an iterator stands on ("\"x\"", "12",
 // "{ \"$oid\" : \"...\" }").
 std::string ValueJson(const bson_iter_t* it);

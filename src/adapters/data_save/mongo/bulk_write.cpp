@@ -3,14 +3,6 @@
 namespace data_save::mongo {
 namespace {
 
-int64_t IntOf(const bson_t* doc, const char* key) {
-  bson_iter_t it;
-  if (bson_iter_init_find(&it, doc, key) && BSON_ITER_HOLDS_NUMBER(&it)) {
-    return bson_iter_as_int64(&it);
-  }
-  return 0;
-}
-
 // Calls `f(item)` on each element of the array `key`, if there is one.
 template <class F>
 void ForEachItem(const bson_t* doc, const char* key, F&& f) {

@@ -5,14 +5,6 @@
 namespace data_save::mongo {
 namespace {
 
-int64_t IntOf(const bson_t* doc, const char* key) {
-  bson_iter_t it;
-  if (bson_iter_init_find(&it, doc, key) && BSON_ITER_HOLDS_NUMBER(&it)) {
-    return bson_iter_as_int64(&it);
-  }
-  return 0;
-}
-
 UpdateResult UpdateResultOf(const BsonDoc& reply) {
   UpdateResult r;
   r.MatchedCount = IntOf(reply.view(), "matchedCount");
