@@ -56,7 +56,9 @@ struct Values {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<double>(state >> 11) / 9007199254740992.0;
   }
-  double Measured(double lo, double hi) { return std::round((lo + Unit() * (hi - lo)) * 100) / 100; }
+  double Measured(double lo, double hi) {
+    return std::round((lo + Unit() * (hi - lo)) * 100) / 100;
+  }
   double Computed(double lo, double hi) { return lo + Unit() * (hi - lo); }
 };
 
@@ -203,8 +205,8 @@ int RawImport(const char* uri, const char* db, const char* coll_name, const char
     if (auto err = bulk->InsertOne(doc, /*validate=*/false)) return Fail(err.message());
     ++count;
     bytes += doc->len;
-    bool full = bulk->size() >= static_cast<size_t>(kImportBatchDocuments) ||
-                bytes >= kImportBatchBytes;
+    bool full =
+        bulk->size() >= static_cast<size_t>(kImportBatchDocuments) || bytes >= kImportBatchBytes;
     if (full) {
       if (auto err = send()) return Fail(err.message());
     }

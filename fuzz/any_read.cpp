@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (rec::DocumentFromBson(&doc, first)) return 0;
   rec::Any whole(first);
   (void)rec::LogText(whole, true);
-  (void)rec::AnyToJson(whole).dump(-1, ' ', false,
-                                   nlohmann::ordered_json::error_handler_t::replace);
+  (void)rec::AnyToJson(whole).dump(
+      -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 
   BsonDoc written;
   if (!Write(first, written.get())) return 0;

@@ -47,8 +47,7 @@ void CheckFlagSet(void (*declare)(FlagSet&), const std::vector<std::string>& arg
   FlagSet set("fuzz");
   declare(set);
   ParseResult r = set.Parse(args);
-  FUZZ_CHECK(r.outcome == ParseResult::Outcome::kError ? static_cast<bool>(r.error)
-                                                        : !r.error,
+  FUZZ_CHECK(r.outcome == ParseResult::Outcome::kError ? static_cast<bool>(r.error) : !r.error,
              "an error exactly on the error outcome");
   if (r.parsed()) FUZZ_CHECK(IsTail(r.args, args), "the arguments left are the tail");
   (void)set.Usage();
@@ -62,8 +61,12 @@ void CheckFlagSet(void (*declare)(FlagSet&), const std::vector<std::string>& arg
     case ParseResult::Outcome::kParsed:
       FUZZ_CHECK(!status && rest == r.args, "parsed: no status, the same arguments left");
       break;
-    case ParseResult::Outcome::kHelp: FUZZ_CHECK(status == 0, "help: status 0"); break;
-    case ParseResult::Outcome::kError: FUZZ_CHECK(status == 2, "error: status 2"); break;
+    case ParseResult::Outcome::kHelp:
+      FUZZ_CHECK(status == 0, "help: status 0");
+      break;
+    case ParseResult::Outcome::kError:
+      FUZZ_CHECK(status == 2, "error: status 2");
+      break;
   }
 }
 

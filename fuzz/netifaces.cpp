@@ -3,6 +3,8 @@
 // Checks: exactly one adapter per line that begins with "iface" before the
 // first over-long line; no word with a blank in it; enumerations in range;
 // the file gives the same adapters as the stream.
+#include "lib_util/hardware/netifaces/netifaces.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "check.h"
-#include "lib_util/hardware/netifaces/netifaces.h"
 
 namespace {
 

@@ -21,7 +21,8 @@ class GlobalPersistence : public interfaces::Persistence {
   virtual std::pair<lib_util::hardware::LocalStorage, lib_util::Error> GetLocalStorage() = 0;
   // Replaces the stored settings, or inserts them, with DateTime set to the
   // save time (whatever the record held); the server's error.
-  virtual lib_util::Error SaveLocalStorage(const lib_util::hardware::LocalStorage& localStorage) = 0;
+  virtual lib_util::Error SaveLocalStorage(
+      const lib_util::hardware::LocalStorage& localStorage) = 0;
 };
 
 }  // namespace apis

@@ -24,7 +24,8 @@ void MaskJson(J& j) {
     for (auto it = j.begin(); it != j.end(); ++it) {
       J& v = it.value();
       if (IsSecretKey(it.key())) {
-        bool empty = v.is_null() || (v.is_string() && v.template get_ref<const std::string&>().empty());
+        bool empty =
+            v.is_null() || (v.is_string() && v.template get_ref<const std::string&>().empty());
         if (!empty) v = std::string(kSecretMask);
       } else {
         MaskJson(v);

@@ -11,11 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "entities/device.h"
 #include "lib_util/record/any.h"
@@ -56,9 +55,9 @@ struct ControllerConfig {
   bool ConnectionStatus = false;
   std::string ConnectionMessage;  // localised "Connected" / "Not connected"
   bool ExternalTempEnabled = false;
-  std::string IMSI;  // of the 4G modem's SIM card
-  std::string CCID;  // of the SIM card
-  int8_t Level = 0;  // 4G signal level
+  std::string IMSI;           // of the 4G modem's SIM card
+  std::string CCID;           // of the SIM card
+  int8_t Level = 0;           // 4G signal level
   std::string AccessModeKey;  // password of the controller's own access point; secret
   bool RootModeActivated = false;
   lib_util::Instant CurrentDateTime;
@@ -70,47 +69,48 @@ struct ControllerConfig {
   friend bool operator==(const ControllerConfig&, const ControllerConfig&) = default;
 };
 
-CTL_RECORD(ControllerConfig,
-           CTL_FIELD(Device, "", "", kInline),
-           CTL_FIELD(CustomerName, "customer_name", "customer_name"),
-           CTL_FIELD(Language, "language", "language"),
-           CTL_FIELD(TimeZone, "time_zone", "time_zone"),
-           CTL_FIELD(MetricSystem, "metric_system", "metric_system"),
-           CTL_FIELD(DateFormat, "date_format", "date_format"),
-           CTL_FIELD(KernelVersion, "kernel_version", "kernel_version"),
-           CTL_FIELD(InstallationDate, "installation_date", "installation_date"),
-           CTL_FIELD(MacAddressExternal, "mac_address_external", "mac_address_external"),
-           CTL_FIELD(ExternalTempCorrection, "external_temp_correction", "external_temp_correction"),
-           CTL_FIELD(ConnectionType, "connection_type", "connection_type"),
-           CTL_FIELD(Dhcp, "dhcp", "dhcp"),
-           CTL_FIELD(MacAddressWifi, "mac_address_wifi", "mac_address_wifi"),
-           CTL_FIELD(MacAddressModem, "mac_address_modem", "mac_address_modem"),
-           CTL_FIELD(Mask, "mask", "mask"),
-           CTL_FIELD(LastInteraction, "last_interaction", "last_interaction"),
-           CTL_FIELD(Gateway, "gateway", "gateway"),
-           CTL_FIELD(MqttHost, "mqtt_host", "mqtt_host"),
-           CTL_FIELD(MqttFallbackHost, "mqtt_fallback_host", "mqtt_fallback_host"),
-           CTL_FIELD(MqttPrefix, "mqtt_prefix", "mqtt_prefix"),
-           CTL_FIELD(MqttZippedTriggerLevel, "mqtt_zipped_trigger_level", "mqtt_zipped_trigger_level"),
-           CTL_FIELD(WifiSsid, "wifi_ssid", "wifi_ssid"),
-           CTL_FIELD(WifiType, "wifi_type", "wifi_type"),
-           CTL_FIELD(WifiKey, "wifi_key", "wifi_key", kSecret),
-           CTL_FIELD(VpnIpAddress, "vpn_ip_address", "vpn_ip_address"),
-           CTL_FIELD(UnitPrefix, "unit_prefix", "unit_prefix"),
-           CTL_FIELD(Country, "country", "country"),
-           CTL_FIELD(ConnectionStatus, "connection_status", "connection_status"),
-           CTL_FIELD(ConnectionMessage, "connection_message", "connection_message"),
-           CTL_FIELD(ExternalTempEnabled, "external_temp_enabled", "external_temp_enabled"),
-           CTL_FIELD(IMSI, "imsi", "imsi"),
-           CTL_FIELD(CCID, "ccid", "ccid"),
-           CTL_FIELD(Level, "level", "level"),
-           CTL_FIELD(AccessModeKey, "access_mode_key", "access_mode_key", kSecret),
-           CTL_FIELD(RootModeActivated, "root_mode_activated", "root_mode_activated"),
-           CTL_FIELD(CurrentDateTime, "current_date_time", "current_date_time"),
-           CTL_FIELD(IHMversion, "ihm_version", "ihm_version"),
-           CTL_FIELD(UBOOTversion, "uboot_version", "uboot_version"),
-           CTL_FIELD(AllowedPhoneNumbers, "allowed_phone_numbers", "allowed_phone_numbers"),
-           CTL_FIELD(Repository, "repository", "repository"));
+CTL_RECORD(
+    ControllerConfig,
+    CTL_FIELD(Device, "", "", kInline),
+    CTL_FIELD(CustomerName, "customer_name", "customer_name"),
+    CTL_FIELD(Language, "language", "language"),
+    CTL_FIELD(TimeZone, "time_zone", "time_zone"),
+    CTL_FIELD(MetricSystem, "metric_system", "metric_system"),
+    CTL_FIELD(DateFormat, "date_format", "date_format"),
+    CTL_FIELD(KernelVersion, "kernel_version", "kernel_version"),
+    CTL_FIELD(InstallationDate, "installation_date", "installation_date"),
+    CTL_FIELD(MacAddressExternal, "mac_address_external", "mac_address_external"),
+    CTL_FIELD(ExternalTempCorrection, "external_temp_correction", "external_temp_correction"),
+    CTL_FIELD(ConnectionType, "connection_type", "connection_type"),
+    CTL_FIELD(Dhcp, "dhcp", "dhcp"),
+    CTL_FIELD(MacAddressWifi, "mac_address_wifi", "mac_address_wifi"),
+    CTL_FIELD(MacAddressModem, "mac_address_modem", "mac_address_modem"),
+    CTL_FIELD(Mask, "mask", "mask"),
+    CTL_FIELD(LastInteraction, "last_interaction", "last_interaction"),
+    CTL_FIELD(Gateway, "gateway", "gateway"),
+    CTL_FIELD(MqttHost, "mqtt_host", "mqtt_host"),
+    CTL_FIELD(MqttFallbackHost, "mqtt_fallback_host", "mqtt_fallback_host"),
+    CTL_FIELD(MqttPrefix, "mqtt_prefix", "mqtt_prefix"),
+    CTL_FIELD(MqttZippedTriggerLevel, "mqtt_zipped_trigger_level", "mqtt_zipped_trigger_level"),
+    CTL_FIELD(WifiSsid, "wifi_ssid", "wifi_ssid"),
+    CTL_FIELD(WifiType, "wifi_type", "wifi_type"),
+    CTL_FIELD(WifiKey, "wifi_key", "wifi_key", kSecret),
+    CTL_FIELD(VpnIpAddress, "vpn_ip_address", "vpn_ip_address"),
+    CTL_FIELD(UnitPrefix, "unit_prefix", "unit_prefix"),
+    CTL_FIELD(Country, "country", "country"),
+    CTL_FIELD(ConnectionStatus, "connection_status", "connection_status"),
+    CTL_FIELD(ConnectionMessage, "connection_message", "connection_message"),
+    CTL_FIELD(ExternalTempEnabled, "external_temp_enabled", "external_temp_enabled"),
+    CTL_FIELD(IMSI, "imsi", "imsi"),
+    CTL_FIELD(CCID, "ccid", "ccid"),
+    CTL_FIELD(Level, "level", "level"),
+    CTL_FIELD(AccessModeKey, "access_mode_key", "access_mode_key", kSecret),
+    CTL_FIELD(RootModeActivated, "root_mode_activated", "root_mode_activated"),
+    CTL_FIELD(CurrentDateTime, "current_date_time", "current_date_time"),
+    CTL_FIELD(IHMversion, "ihm_version", "ihm_version"),
+    CTL_FIELD(UBOOTversion, "uboot_version", "uboot_version"),
+    CTL_FIELD(AllowedPhoneNumbers, "allowed_phone_numbers", "allowed_phone_numbers"),
+    CTL_FIELD(Repository, "repository", "repository"));
 
 // Masking secrets in generic maps. The secret keys are those of the secret
 // fields of ControllerConfig ("wifi_key", "access_mode_key"). A masked value

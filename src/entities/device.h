@@ -20,7 +20,7 @@ namespace entities {
 
 struct Device {
   std::string Name;
-  DeviceType Type;  // "measure", "gpio", "energy", "controller"
+  DeviceType Type;              // "measure", "gpio", "energy", "controller"
   std::string MonitoredUnitId;  // the unit the device serves (a unit's Id)
   std::string Id;               // key of the by-identifier device operations
   std::string IpAddress;        // dotted address on the local network
@@ -45,6 +45,8 @@ CTL_RECORD(Device,
            CTL_FIELD(MacAddress, "mac_address", "mac_address"),
            CTL_FIELD(SerialNumber, "serial_number", "serial_number"),
            CTL_FIELD(IsReady, "is_ready", "is_ready"),
-           CTL_FIELD(LastMessageReceivedAt, "last_message_received_at", "last_message_received_at"));
+           CTL_FIELD(LastMessageReceivedAt,
+                     "last_message_received_at",
+                     "last_message_received_at"));
 
 }  // namespace entities

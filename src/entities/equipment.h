@@ -23,10 +23,10 @@ inline constexpr std::string_view DEVICE_ENERGY = "energy";          // energy m
 inline constexpr std::string_view DEVICE_CONTROLLER = "controller";  // the controller's own record
 
 struct Equipment {
-  std::string Name;                      // display name
-  entities::DeviceType Type;             // "unit" for every unit the store writes
-  std::string Id;                        // key of the units collection
-  lib_util::record::Any IEquipment;      // open extension slot; nothing fills it
+  std::string Name;                  // display name
+  entities::DeviceType Type;         // "unit" for every unit the store writes
+  std::string Id;                    // key of the units collection
+  lib_util::record::Any IEquipment;  // open extension slot; nothing fills it
 
   friend bool operator==(const Equipment&, const Equipment&) = default;
 };

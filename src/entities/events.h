@@ -20,8 +20,8 @@
 
 namespace entities {
 
-using EventLog = int64_t;           // an event code
-using EventOrigin = std::string;    // who or what generated an event
+using EventLog = int64_t;         // an event code
+using EventOrigin = std::string;  // who or what generated an event
 using InternalEventType = std::string;
 
 // The event codes, name and number; the gaps are unassigned.
@@ -165,8 +165,8 @@ struct Event {
   lib_util::Instant DateTime;  // when it happened
   std::string Name;
   EventLog Code = 0;
-  std::string SourceId;   // what produced it
-  std::string TargetId;   // what it concerns; a unit's events are selected by it
+  std::string SourceId;  // what produced it
+  std::string TargetId;  // what it concerns; a unit's events are selected by it
   std::string Message;
   EventOrigin GeneratedBy;
   std::string GeneratedFor;  // whom it was generated for

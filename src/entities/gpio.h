@@ -30,12 +30,18 @@ struct GpioInputData {
 };
 
 CTL_RECORD(GpioInputData,
-           CTL_FIELD(InputCompressorState, "input_compressor_state", "input_compressor_state",
+           CTL_FIELD(InputCompressorState,
+                     "input_compressor_state",
+                     "input_compressor_state",
                      kOmitBsonEmpty),
-           CTL_FIELD(InputHeatRecuperator, "input_heat_recuperator", "input_heat_recuperator",
+           CTL_FIELD(InputHeatRecuperator,
+                     "input_heat_recuperator",
+                     "input_heat_recuperator",
                      kOmitBsonEmpty),
-           CTL_FIELD(InputWateringCondenser, "input_watering_condenser",
-                     "input_watering_condenser", kOmitBsonEmpty),
+           CTL_FIELD(InputWateringCondenser,
+                     "input_watering_condenser",
+                     "input_watering_condenser",
+                     kOmitBsonEmpty),
            CTL_FIELD(InputDefrost, "input_defrost", "input_defrost", kOmitBsonEmpty),
            CTL_FIELD(Input4_20, "input_4_20", "input_4_20", kOmitBsonEmpty));
 
@@ -52,9 +58,13 @@ struct GpioOutputData {
 CTL_RECORD(GpioOutputData,
            CTL_FIELD(OutputAllAlarm, "output_all_alarm", "output_all_alarm", kOmitBsonEmpty),
            CTL_FIELD(OutputSpare, "output_spare", "output_spare", kOmitBsonEmpty),
-           CTL_FIELD(OutputLowLevelAlarm, "output_low_level_alarm", "output_low_level_alarm",
+           CTL_FIELD(OutputLowLevelAlarm,
+                     "output_low_level_alarm",
+                     "output_low_level_alarm",
                      kOmitBsonEmpty),
-           CTL_FIELD(OutputTechnicalAlarm, "output_technical_alarm", "output_technical_alarm",
+           CTL_FIELD(OutputTechnicalAlarm,
+                     "output_technical_alarm",
+                     "output_technical_alarm",
                      kOmitBsonEmpty));
 
 // Which physical input serves each input role.

@@ -25,8 +25,8 @@ class IDevice {
  public:
   // What the value holds.
   enum class Kind { kNone, kDevice, kModuleMeasure, kModuleGPIO, kModuleEnergy, kControllerConfig };
-  using Value = std::variant<std::monostate, Device, ModuleMeasure, ModuleGPIO, ModuleEnergy,
-                             ControllerConfig>;
+  using Value = std::
+      variant<std::monostate, Device, ModuleMeasure, ModuleGPIO, ModuleEnergy, ControllerConfig>;
 
   IDevice() = default;  // holds nothing
   IDevice(Device d) : v_(std::move(d)) {}

@@ -57,14 +57,16 @@ std::pair<std::int8_t, lib_util::Error> Interface4GStatus::GetSignalLevel() {
   return {level, err};
 }
 
-std::pair<std::vector<entities::Message>, lib_util::Error> Interface4GStatus::QueryUnreadMessages() {
+std::pair<std::vector<entities::Message>, lib_util::Error>
+Interface4GStatus::QueryUnreadMessages() {
   if (!Mod) return {{}, NoModemLink()};
   auto answer = Mod->ReadUnreadMessages();
   Err = answer.second;
   return answer;
 }
 
-lib_util::Error Interface4GStatus::SendSMS(const std::string& phoneNumber, const std::string& text) {
+lib_util::Error Interface4GStatus::SendSMS(const std::string& phoneNumber,
+                                           const std::string& text) {
   if (!Mod) return NoModemLink();
   Err = Mod->SendSMS(phoneNumber, text);
   return Err;
@@ -72,7 +74,8 @@ lib_util::Error Interface4GStatus::SendSMS(const std::string& phoneNumber, const
 
 void Interface4GStatus::StartSMSListener(SMSCallback callback) {
   if (!Mod) return;
-  Mod->ListenSMS([this, callback = std::move(callback)](const entities::Message& m) { callback(m, *this); });
+  Mod->ListenSMS(
+      [this, callback = std::move(callback)](const entities::Message& m) { callback(m, *this); });
 }
 
 }  // namespace interface_4g

@@ -33,18 +33,18 @@ namespace interface_4g {
 lib_util::Error NoModemLink();
 
 struct Interface4GStatus : public ModemInterface {
-  std::string IMSI;  // subscriber identity of the SIM
-  int8_t Level = 0;  // signal level, 0-100
-  bool Connected = false;  // the modem has a data connection
+  std::string IMSI;                // subscriber identity of the SIM
+  int8_t Level = 0;                // signal level, 0-100
+  bool Connected = false;          // the modem has a data connection
   std::shared_ptr<ModemLink> Mod;  // the open link to the modem; null: none
   lib_util::Error Err;             // last error of the link
-  std::string CCID;         // SIM card identifier
-  std::string NetworkName;  // name of the mobile network
+  std::string CCID;                // SIM card identifier
+  std::string NetworkName;         // name of the mobile network
 
   Interface4GStatus() = default;
   // A status with these values and no link.
-  Interface4GStatus(std::string imsi, int8_t level, bool connected, std::string ccid,
-                    std::string networkName)
+  Interface4GStatus(
+      std::string imsi, int8_t level, bool connected, std::string ccid, std::string networkName)
       : IMSI(std::move(imsi)),
         Level(level),
         Connected(connected),
@@ -68,8 +68,8 @@ struct Interface4GStatus : public ModemInterface {
 
   // Same values, same link (by identity) and same error.
   friend bool operator==(const Interface4GStatus& a, const Interface4GStatus& b) {
-    return a.IMSI == b.IMSI && a.Level == b.Level && a.Connected == b.Connected &&
-           a.Mod == b.Mod && a.Err == b.Err && a.CCID == b.CCID && a.NetworkName == b.NetworkName;
+    return a.IMSI == b.IMSI && a.Level == b.Level && a.Connected == b.Connected && a.Mod == b.Mod &&
+           a.Err == b.Err && a.CCID == b.CCID && a.NetworkName == b.NetworkName;
   }
 };
 

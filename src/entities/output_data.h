@@ -32,19 +32,18 @@ struct Phase {
   friend bool operator==(const Phase&, const Phase&) = default;
 };
 
-CTL_RECORD(Phase,
-           CTL_FIELD(PowerActive, "power_active", "power_active"),
-           CTL_FIELD(PowerReactive, "power_reactive", "power_reactive"),
-           CTL_FIELD(Intensity, "intensity", "intensity"),
-           CTL_FIELD(Voltage, "voltage", "voltage"),
-           CTL_FIELD(CosPhis, "cos_phis", "cos_phi"),
-           CTL_FIELD(Frequency, "frequency", "frequency"),
-           CTL_FIELD(PowerFactor, "power_factor", "power_factor"),
-           CTL_FIELD(EnergyActive, "energy_active", "energy_active"),
-           CTL_FIELD(EnergyReactivePositive, "energy_reactive_positive",
-                     "energy_reactive_positive"),
-           CTL_FIELD(EnergyReactiveNegative, "energy_reactive_negative",
-                     "energy_reactive_negative"));
+CTL_RECORD(
+    Phase,
+    CTL_FIELD(PowerActive, "power_active", "power_active"),
+    CTL_FIELD(PowerReactive, "power_reactive", "power_reactive"),
+    CTL_FIELD(Intensity, "intensity", "intensity"),
+    CTL_FIELD(Voltage, "voltage", "voltage"),
+    CTL_FIELD(CosPhis, "cos_phis", "cos_phi"),
+    CTL_FIELD(Frequency, "frequency", "frequency"),
+    CTL_FIELD(PowerFactor, "power_factor", "power_factor"),
+    CTL_FIELD(EnergyActive, "energy_active", "energy_active"),
+    CTL_FIELD(EnergyReactivePositive, "energy_reactive_positive", "energy_reactive_positive"),
+    CTL_FIELD(EnergyReactiveNegative, "energy_reactive_negative", "energy_reactive_negative"));
 
 // The energy reading of one engine.
 struct EnergyMeasure {
@@ -53,7 +52,7 @@ struct EnergyMeasure {
   double Energy = 0;
   double Intensity = 0;
   lib_util::record::List<Phase> Phases;  // one per measured phase
-  double Cop = 0;                         // coefficient of performance
+  double Cop = 0;                        // coefficient of performance
 
   friend bool operator==(const EnergyMeasure&, const EnergyMeasure&) = default;
 };
@@ -109,10 +108,14 @@ CTL_RECORD(BaseOutputData,
            CTL_FIELD(HpGas, "hp_gas", "hp_gas", kOmitBsonEmpty),
            CTL_FIELD(HpTemp, "hp_temp", "hp_temp", kOmitBsonEmpty),
            CTL_FIELD(LpTemp, "lp_temp", "lp_temp", kOmitBsonEmpty),
-           CTL_FIELD(DischargeTempIsentropic, "discharge_temp_isentropic",
-                     "discharge_temp_isentropic", kOmitBsonEmpty),
-           CTL_FIELD(CalculatedCondenserRate, "calculated_condenser_rate",
-                     "calculated_condenser_rate", kOmitBsonEmpty),
+           CTL_FIELD(DischargeTempIsentropic,
+                     "discharge_temp_isentropic",
+                     "discharge_temp_isentropic",
+                     kOmitBsonEmpty),
+           CTL_FIELD(CalculatedCondenserRate,
+                     "calculated_condenser_rate",
+                     "calculated_condenser_rate",
+                     kOmitBsonEmpty),
            CTL_FIELD(Flag, "flag", "flag"),
            CTL_FIELD(LowLevelLimit, "low_level_limit", "low_level_limit"),
            CTL_FIELD(Energy, "energy", "energy"));
@@ -146,7 +149,8 @@ struct OutputDataUnit {
 CTL_RECORD(OutputDataUnit,
            CTL_FIELD(BaseOutputData, "", "", kInline),
            CTL_FIELD(TankWeightGross, "tank_weight_gross", "tank_weight_gross"),
-           CTL_FIELD(CompressorCumulativePower, "compressor_cumulative_power",
+           CTL_FIELD(CompressorCumulativePower,
+                     "compressor_cumulative_power",
                      "compressor_cumulative_power"),
            CTL_FIELD(HpGasTemp, "hp_gas_temp", "hp_gas_temp"),
            CTL_FIELD(CompressorState, "compressor_state", "compressor_state"),
@@ -164,7 +168,9 @@ CTL_RECORD(OutputDataUnit,
            CTL_FIELD(TotalCop, "total_cop", "total_cop"),
            CTL_FIELD(TotalPower, "total_power", "total_power"),
            CTL_FIELD(FlashGazState, "flash_gaz_state", "flash_gaz_state", kOmitBsonEmpty),
-           CTL_FIELD(GazinLiquidPercent, "gaz_in_liquid_percent", "gaz_in_liquid_percent",
+           CTL_FIELD(GazinLiquidPercent,
+                     "gaz_in_liquid_percent",
+                     "gaz_in_liquid_percent",
                      kOmitBsonEmpty));
 
 // The average of a unit's values over one period.

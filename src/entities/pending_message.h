@@ -12,8 +12,8 @@
 namespace entities {
 
 struct PendingMessage {
-  std::string Id;    // identifier of the subject to send (an alarm's EvtSourceId)
-  std::string Type;  // kind of the subject, e.g. "alerts"
+  std::string Id;               // identifier of the subject to send (an alarm's EvtSourceId)
+  std::string Type;             // kind of the subject, e.g. "alerts"
   lib_util::Instant TimeStamp;  // when the message was queued
   bool DoNotRetry = false;      // left out of the listing while set
 

@@ -60,8 +60,7 @@ class [[nodiscard]] Error {
   // Same failure: same domain, codes and message (two successes are equal).
   friend bool operator==(const Error& a, const Error& b) {
     return a.failed_ == b.failed_ && a.domain_ == b.domain_ &&
-           a.driver_domain_ == b.driver_domain_ && a.code_ == b.code_ &&
-           a.message_ == b.message_;
+           a.driver_domain_ == b.driver_domain_ && a.code_ == b.code_ && a.message_ == b.message_;
   }
 
  private:

@@ -31,9 +31,7 @@ struct RebootRecord {
   friend bool operator==(const RebootRecord&, const RebootRecord&) = default;
 };
 
-CTL_RECORD(RebootRecord,
-           CTL_FIELD(LastTime, "", ""),
-           CTL_FIELD(RestNum, "", ""));
+CTL_RECORD(RebootRecord, CTL_FIELD(LastTime, "", ""), CTL_FIELD(RestNum, "", ""));
 
 // One set of raw measures of a unit.
 struct InputDataMeasure {
@@ -84,9 +82,7 @@ struct IdEventKey {
   friend auto operator<=>(const IdEventKey&, const IdEventKey&) = default;
 };
 
-CTL_RECORD(IdEventKey,
-           CTL_FIELD(Id, "", ""),
-           CTL_FIELD(EventLog, "", ""));
+CTL_RECORD(IdEventKey, CTL_FIELD(Id, "", ""), CTL_FIELD(EventLog, "", ""));
 
 // Key of the internal-event times: an internal event type and a target.
 struct internalEventKey {
@@ -96,9 +92,7 @@ struct internalEventKey {
   friend auto operator<=>(const internalEventKey&, const internalEventKey&) = default;
 };
 
-CTL_RECORD(internalEventKey,
-           CTL_FIELD(eventType, "", ""),
-           CTL_FIELD(targetId, "", ""));
+CTL_RECORD(internalEventKey, CTL_FIELD(eventType, "", ""), CTL_FIELD(targetId, "", ""));
 
 struct MeasChannel {
   int64_t Enable = 0;
@@ -152,9 +146,7 @@ struct MeasPhase {
   friend bool operator==(const MeasPhase&, const MeasPhase&) = default;
 };
 
-CTL_RECORD(MeasPhase,
-           CTL_FIELD(Sag, "", ""),
-           CTL_FIELD(Swell, "", ""));
+CTL_RECORD(MeasPhase, CTL_FIELD(Sag, "", ""), CTL_FIELD(Swell, "", ""));
 
 struct MeasConnector {
   lib_util::record::List<MeasChannel> Channel;

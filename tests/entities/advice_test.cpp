@@ -1,4 +1,6 @@
 // Advice: stored shape and JSON form against documents written by hand.
+#include "entities/advice.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,10 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "entities/advice.h"
 #include "entities/events.h"
-#include "support/record_shape.h"
 #include "support/error_matchers.h"
+#include "support/record_shape.h"
 
 using test_support::IsOk;
 
@@ -28,8 +29,7 @@ TEST(AdviceRecord, StoredShapeAndJson) {
   const char* full = R"({"advice_type": "refill", "advice_id": "a-1", "generated_on": @T0,
       "unit_id": "u-1", "message": "Add refrigerant", "param_1": "3 kg"})";
   EXPECT_EQ(DocumentOf(a), Want(full));
-  EXPECT_EQ(rec::ToJson(a).dump(),
-            WantJson(R"({"advice_type": "refill", "advice_id": "a-1",
+  EXPECT_EQ(rec::ToJson(a).dump(), WantJson(R"({"advice_type": "refill", "advice_id": "a-1",
       "generated_on": "2024-03-01T10:00:00Z", "unit_id": "u-1", "message": "Add refrigerant",
       "param_1": "3 kg"})"));
 

@@ -1,15 +1,16 @@
 // The stored shape, JSON form and log text of Alarm, checked against
 // documents written by hand.
+#include "entities/alarm.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "support/bson_text.h"
-#include "entities/alarm.h"
 #include "entities/pending_message.h"
 #include "lib_util/log/format.h"
+#include "support/bson_text.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
 
@@ -24,7 +25,7 @@ using entities::Alarm;
 using lib_util::Instant;
 namespace rec = lib_util::record;
 
-const Instant kEnd = Instant::FromUnixMillis(1709290800000);    // 2024-03-01T11:00:00Z
+const Instant kEnd = Instant::FromUnixMillis(1709290800000);  // 2024-03-01T11:00:00Z
 
 Alarm ActiveAlarm() {
   Alarm a;
@@ -51,8 +52,7 @@ TEST(AlarmRecord, StoredShape) {
   ended.AckId = "ack-9";
   ended.Code = 5000000000;
   ended.EndTime = kEnd;
-  EXPECT_EQ(DocumentOf(ended),
-            CanonOf(R"({"ackid": "ack-9", "name": "low level",
+  EXPECT_EQ(DocumentOf(ended), CanonOf(R"({"ackid": "ack-9", "name": "low level",
       "code": {"$numberLong": "5000000000"},
       "start_time": {"$date": {"$numberLong": "1709287200123"}},
       "end_time": {"$date": {"$numberLong": "1709290800000"}},

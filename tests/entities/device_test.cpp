@@ -103,13 +103,29 @@ TEST(DeviceRecords, GpioCardWithEverythingOff) {
   auto j = rec::ToJson(g);
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_THAT(keys, ::testing::ElementsAre(
-                        "name", "type", "monitored_unit_id", "id", "ip_address",
-                        "software_version", "hardware_version", "mac_address", "serial_number",
-                        "is_ready", "last_message_received_at", "input_compressor_state",
-                        "input_heat_recuperator", "input_watering_condenser", "input_defrost",
-                        "input_4_20", "output_all_alarm", "output_spare", "output_low_level_alarm",
-                        "output_technical_alarm", "associated_input", "associated_output"));
+  EXPECT_THAT(keys,
+              ::testing::ElementsAre("name",
+                                     "type",
+                                     "monitored_unit_id",
+                                     "id",
+                                     "ip_address",
+                                     "software_version",
+                                     "hardware_version",
+                                     "mac_address",
+                                     "serial_number",
+                                     "is_ready",
+                                     "last_message_received_at",
+                                     "input_compressor_state",
+                                     "input_heat_recuperator",
+                                     "input_watering_condenser",
+                                     "input_defrost",
+                                     "input_4_20",
+                                     "output_all_alarm",
+                                     "output_spare",
+                                     "output_low_level_alarm",
+                                     "output_technical_alarm",
+                                     "associated_input",
+                                     "associated_output"));
   EXPECT_EQ(j["input_compressor_state"], false);
   EXPECT_EQ(j["input_4_20"], 0.0);
   EXPECT_EQ(j["associated_input"].dump(),
@@ -138,15 +154,22 @@ TEST(DeviceRecords, EnergyStoredShape) {
 }
 
 TEST(DeviceRecords, PlierCodes) {
-  const std::vector<std::pair<entities::PlierConst, int>> codes = {
-      {entities::TC5A, 1},   {entities::TC30A, 2}, {entities::TC70A, 3},  {entities::TC200A, 4},
-      {entities::TC400A, 5}, {entities::TSP, 6},   {entities::TC100A, 7}, {entities::TC1A, 8}};
+  const std::vector<std::pair<entities::PlierConst, int>> codes = {{entities::TC5A, 1},
+                                                                   {entities::TC30A, 2},
+                                                                   {entities::TC70A, 3},
+                                                                   {entities::TC200A, 4},
+                                                                   {entities::TC400A, 5},
+                                                                   {entities::TSP, 6},
+                                                                   {entities::TC100A, 7},
+                                                                   {entities::TC1A, 8}};
   for (auto [plier, code] : codes) EXPECT_EQ(static_cast<int>(plier), code);
 }
 
 TEST(DeviceRecords, GaugeCalibreStoredShapeAndJson) {
-  entities::GaugeCalibre g{"SG-7", {0.5, 2.25}, kTestTime, lib_util::Instant::FromUnixMillis(1709290800000)};
-  EXPECT_EQ(DocumentOf(g), CanonOf(R"({"id": "SG-7", "offset": {"offset_0_kg": 0.5, "offset_2_kg": 2.25},
+  entities::GaugeCalibre g{
+      "SG-7", {0.5, 2.25}, kTestTime, lib_util::Instant::FromUnixMillis(1709290800000)};
+  EXPECT_EQ(DocumentOf(g),
+            CanonOf(R"({"id": "SG-7", "offset": {"offset_0_kg": 0.5, "offset_2_kg": 2.25},
       "last_update_date": {"$date": {"$numberLong": "1709287200123"}},
       "last_activity_date": {"$date": {"$numberLong": "1709290800000"}}})"));
   EXPECT_EQ(rec::ToJson(g).dump(),
@@ -158,9 +181,10 @@ TEST(DeviceRecords, GaugeCalibreStoredShapeAndJson) {
   entities::GaugeCalibre fresh{"SG-8", {}, {}, {}};
   EXPECT_EQ(DocumentOf(fresh), CanonOf(R"({"id": "SG-8",
       "offset": {"offset_0_kg": {"$numberDouble": "0.0"}, "offset_2_kg": {"$numberDouble": "0.0"}}})"));
-  EXPECT_EQ(rec::ToJson(fresh).dump(),
-            R"({"id":"SG-8","offset":{"offset_0_kg":0.0,"offset_2_kg":0.0},)"
-            R"("last_update_date":"0001-01-01T00:00:00Z","last_activity_date":"0001-01-01T00:00:00Z"})");
+  EXPECT_EQ(
+      rec::ToJson(fresh).dump(),
+      R"({"id":"SG-8","offset":{"offset_0_kg":0.0,"offset_2_kg":0.0},)"
+      R"("last_update_date":"0001-01-01T00:00:00Z","last_activity_date":"0001-01-01T00:00:00Z"})");
 }
 
 TEST(DeviceRecords, ControllerStoredShape) {
@@ -249,11 +273,16 @@ TEST(DeviceRecords, RoundTripThroughBsonAndJson) {
   entities::ControllerConfig bare;
   bare.Device.Type = "controller";
   const std::vector<std::pair<const char*, IDevice>> cases = {
-      {"head", Head("measure")},          {"empty head", entities::Device{}},
-      {"measure", Measure()},             {"empty measure", entities::ModuleMeasure{}},
-      {"gpio", Gpio()},                   {"gpio all off", off},
-      {"energy", Energy()},               {"empty energy", entities::ModuleEnergy{}},
-      {"controller", Controller()},       {"bare controller", bare},
+      {"head", Head("measure")},
+      {"empty head", entities::Device{}},
+      {"measure", Measure()},
+      {"empty measure", entities::ModuleMeasure{}},
+      {"gpio", Gpio()},
+      {"gpio all off", off},
+      {"energy", Energy()},
+      {"empty energy", entities::ModuleEnergy{}},
+      {"controller", Controller()},
+      {"bare controller", bare},
   };
   for (const auto& [name, d] : cases) {
     SCOPED_TRACE(name);

@@ -1,6 +1,8 @@
 // Event: stored shape and JSON form against documents written by hand, the
 // always-written extra-info sub-documents, the any-values of a configuration
 // change, and the event codes table.
+#include "entities/events.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,9 +13,8 @@
 #include <vector>
 
 #include "entities/advice.h"
-#include "entities/events.h"
-#include "support/record_shape.h"
 #include "support/error_matchers.h"
+#include "support/record_shape.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -100,11 +101,13 @@ TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
       {"double", Any(12.5), R"({"parameter": "p", "old_value": 12.5})"},
       {"text", Any("on"), R"({"parameter": "p", "old_value": "on"})"},
       {"small whole", Any(3), R"({"parameter": "p", "old_value": 3})"},
-      {"large whole", Any(int64_t{5000000000}),
+      {"large whole",
+       Any(int64_t{5000000000}),
        R"({"parameter": "p", "old_value": {"$numberLong": "5000000000"}})"},
       {"boolean", Any(false), R"({"parameter": "p", "old_value": false})"},
       {"list", Any(Any::Array{Any(1), Any("a")}), R"({"parameter": "p", "old_value": [1, "a"]})"},
-      {"document", Any(Any::Document{{"min", Any(2)}, {"max", Any(8.5)}}),
+      {"document",
+       Any(Any::Document{{"min", Any(2)}, {"max", Any(8.5)}}),
        R"({"parameter": "p", "old_value": {"min": 2, "max": 8.5}})"},
   };
   for (const auto& c : cases) {
@@ -121,7 +124,10 @@ TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
 TEST(EventRecord, ReadingIgnoresTheDatabaseIdAndWrongTypesFail) {
   Event e;
   ASSERT_THAT(rec::FromBson(DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"},
-      "id": "ev-1", "code": {"$numberLong": "103"}, "target_id": "u-1"})").get(), e), IsOk());
+      "id": "ev-1", "code": {"$numberLong": "103"}, "target_id": "u-1"})")
+                                .get(),
+                            e),
+              IsOk());
   EXPECT_EQ(e.Id, "ev-1");
   EXPECT_EQ(e.Code, entities::EVENT_LOW_LEVEL_ALARM);
   EXPECT_EQ(e.TargetId, "u-1");

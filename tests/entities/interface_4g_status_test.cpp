@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,9 +12,9 @@
 #include <vector>
 
 #include "lib_util/record/record.h"
+#include "support/error_matchers.h"
 #include "support/modem_link_double.h"
 #include "uses_cases/interfaces/modem_interface.h"
-#include "support/error_matchers.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -29,7 +28,9 @@ using lib_util::Error;
 
 using FakeLink = test_support::ScriptedLink;
 
-Interface4GStatus Sample() { return Interface4GStatus("208010000000001", 80, true, "8933000000000000001", "TestNet"); }
+Interface4GStatus Sample() {
+  return Interface4GStatus("208010000000001", 80, true, "8933000000000000001", "TestNet");
+}
 
 TEST(Interface4GStatusWithoutLink, EveryOperationFailsAndNothingChanges) {
   ASSERT_TRUE(NoModemLink());  // a failure, so the comparisons below mean "failed"
@@ -104,8 +105,9 @@ TEST(Interface4GStatusWithLink, ListenerReceivesTheStatusAsTheModem) {
   Interface4GStatus status;
   status.Mod = link;
   std::vector<std::pair<int64_t, ModemInterface*>> got;
-  status.StartSMSListener(
-      [&](const entities::Message& m, ModemInterface& modem) { got.emplace_back(m.Index, &modem); });
+  status.StartSMSListener([&](const entities::Message& m, ModemInterface& modem) {
+    got.emplace_back(m.Index, &modem);
+  });
   ASSERT_TRUE(link->listener);
   link->listener(entities::Message{7, "x", "+33000000000", {}});
   ASSERT_EQ(got.size(), 1u);

@@ -1,6 +1,8 @@
 // Measurement records: stored shape and JSON form against documents written
 // by hand, the BSON-only omission of zero measurements, the null energy list,
 // the phase cosine's two keys and the unsigned percentage beyond int64.
+#include "entities/output_data.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,9 +10,8 @@
 #include <limits>
 #include <string>
 
-#include "entities/output_data.h"
-#include "support/record_shape.h"
 #include "support/error_matchers.h"
+#include "support/record_shape.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -50,7 +51,10 @@ BaseOutputData FullBase() {
   b.CalculatedCondenserRate = 0.75;
   b.Flag = true;
   b.LowLevelLimit = 20.5;
-  b.Energy = {EnergyMeasure{"e-1", 3.5, 1200.5, 6.5,
+  b.Energy = {EnergyMeasure{"e-1",
+                            3.5,
+                            1200.5,
+                            6.5,
                             {Phase{1.5, 0.5, 2.5, 230.5, 0.95, 50, 0.9, 100.5, 10.5, 1.5}},
                             2.75}};
   return b;
@@ -153,9 +157,12 @@ TEST(OutputDataRecord, TemperaturesOfZeroReadBackAsZero) {
 
 TEST(OutputDataRecord, NullEnergyReadsAsAnEmptyList) {
   OutputDataUnit o;
-  ASSERT_THAT(rec::FromBson(
-      DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "date_time": @T0,
-      "unit_id": "u-1", "energy": null})").get(), o), IsOk());
+  ASSERT_THAT(
+      rec::FromBson(DocToRead(R"({"_id": {"$oid": "65e1a0000000000000000001"}, "date_time": @T0,
+      "unit_id": "u-1", "energy": null})")
+                        .get(),
+                    o),
+      IsOk());
   EXPECT_TRUE(o.BaseOutputData.Energy.empty());
   EXPECT_EQ(o, ZeroOutput());
 }
@@ -238,8 +245,11 @@ TEST(AverageOutputDataRecord, JsonFormOmitsNothing) {
   zero.BaseOutputData = ZeroOutput().BaseOutputData;
   auto j = rec::ToJson(zero);
   std::string tail;
-  for (const char* key : {"number_samples", "old_slope_3_days", "relearning_period",
-                          "added_charge", "statistics_3_days_limit"}) {
+  for (const char* key : {"number_samples",
+                          "old_slope_3_days",
+                          "relearning_period",
+                          "added_charge",
+                          "statistics_3_days_limit"}) {
     ASSERT_TRUE(j.contains(key)) << key;
     tail += std::string(key) + "=" + j[key].dump() + " ";
   }
@@ -261,8 +271,12 @@ TEST(MeasurementRecords, RoundTrips) {
   struct Case {
     const char* label;
     OutputDataUnit record;
-  } outputs[] = {{"empty", OutputDataUnit{}}, {"zero", ZeroOutput()}, {"full", FullOutput()},
-                 {"empty energy", empty_energy}, {"no phases", no_phases}, {"large", large}};
+  } outputs[] = {{"empty", OutputDataUnit{}},
+                 {"zero", ZeroOutput()},
+                 {"full", FullOutput()},
+                 {"empty energy", empty_energy},
+                 {"no phases", no_phases},
+                 {"large", large}};
   for (const auto& c : outputs) ExpectRoundTrip(c.record, c.label);
 
   AverageOutputDataUnit average_empty;

@@ -1,15 +1,16 @@
 // The stored shape, JSON form and log text of PendingMessage, checked against
 // documents written by hand.
+#include "entities/pending_message.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "support/bson_text.h"
 #include "entities/alarm.h"
-#include "entities/pending_message.h"
 #include "lib_util/log/format.h"
+#include "support/bson_text.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
 

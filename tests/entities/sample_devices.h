@@ -97,7 +97,8 @@ inline entities::ModuleEnergy Energy() {
   entities::ModuleEnergy e;
   e.Device = Head("energy");
   e.EnginesMapping.push_back({"eng-1", {"T1", "T2"}, entities::TC70A});
-  e.EnginesMapping.push_back({"eng-2", lib_util::record::List<std::string>::Empty(), entities::TC1A});
+  e.EnginesMapping.push_back(
+      {"eng-2", lib_util::record::List<std::string>::Empty(), entities::TC1A});
   e.Connectors = 2;
   return e;
 }

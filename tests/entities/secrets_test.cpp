@@ -42,9 +42,13 @@ TEST(ControllerSecrets, NoLogTextShowsThem) {
   const entities::IDevice d = c;
   const std::vector<entities::IDevice> list = {Head("gpio"), d};
   const std::vector<std::string> texts = {
-      log::Format("%v", c),          log::Format("%+v", c),      log::Format("%s", c),
-      log::Print("Controller:", c),  log::Format("Save Device: %v", d),
-      log::Format("%+v", d),         log::Print("Found devices:", list),
+      log::Format("%v", c),
+      log::Format("%+v", c),
+      log::Format("%s", c),
+      log::Print("Controller:", c),
+      log::Format("Save Device: %v", d),
+      log::Format("%+v", d),
+      log::Print("Found devices:", list),
       log::Format("%+v", list),
   };
   for (const std::string& t : texts) {
@@ -120,8 +124,8 @@ TEST(SecretMasking, DocumentReadAsAGenericMap) {
   EXPECT_THAT(shown, HasSubstr("wifi_key:" + std::string(rec::kSecretMask)));
   EXPECT_THAT(shown, HasSubstr("wifi_ssid:site-net"));
 
-  rec::Any nested(rec::Any::Document{
-      {"list", rec::Any(rec::Any::Array{rec::Any(map)})}, {"access_mode_key", rec::Any("x")}});
+  rec::Any nested(rec::Any::Document{{"list", rec::Any(rec::Any::Array{rec::Any(map)})},
+                                     {"access_mode_key", rec::Any("x")}});
   ExpectNoSecret(rec::LogText(entities::MaskSecrets(nested), false));
   const rec::Any masked = entities::MaskSecrets(nested);
   ASSERT_NE(masked.Find("access_mode_key"), nullptr);

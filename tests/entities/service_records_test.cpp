@@ -1,14 +1,15 @@
 // The records of the service interfaces: JSON form against text written by
 // hand.
+#include "entities/service_records.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "entities/service_records.h"
 #include "entities/tokens.h"
 #include "lib_util/hardware/local_storage.h"
-#include "support/record_shape.h"
 #include "support/error_matchers.h"
+#include "support/record_shape.h"
 
 using test_support::IsOk;
 
@@ -45,7 +46,8 @@ TEST(ServiceRecords, JsonForms) {
   EXPECT_EQ(DocumentOf(RecalReappProgression{"", 0.5}), Want(R"({"progression": 0.5})"));
 
   CurrentConnectionStatus status_back;
-  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(rec::ToJson(status).dump()), status_back), IsOk());
+  ASSERT_THAT(rec::FromJson(nlohmann::json::parse(rec::ToJson(status).dump()), status_back),
+              IsOk());
   EXPECT_EQ(status_back, status);
   Message sms_back;
   ASSERT_THAT(rec::FromJson(nlohmann::json::parse(rec::ToJson(sms).dump()), sms_back), IsOk());

@@ -1,13 +1,14 @@
 // The token black list: stored shape against text written by hand.
+#include "entities/tokens.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "entities/service_records.h"
-#include "entities/tokens.h"
 #include "lib_util/hardware/local_storage.h"
-#include "support/record_shape.h"
 #include "support/error_matchers.h"
+#include "support/record_shape.h"
 
 using test_support::IsOk;
 
@@ -28,17 +29,18 @@ TEST(TokensRecord, NeverFilledListIsNull) {
 
   ListOfBlackListedTokens two{{"t-1", "t-2"}, T(250)};
   EXPECT_EQ(DocumentOf(two), Want(R"({"tokens": ["t-1", "t-2"], "last_interaction": @T250})"));
-  EXPECT_EQ(rec::ToJson(two).dump(),
-            WantJson(R"({"tokens": ["t-1", "t-2"],
+  EXPECT_EQ(rec::ToJson(two).dump(), WantJson(R"({"tokens": ["t-1", "t-2"],
                          "last_interaction": "2024-03-01T10:00:00.25Z"})"));
 
   ListOfBlackListedTokens back;
-  ASSERT_THAT(rec::FromBson(DocToRead(R"({"tokens": null, "last_interaction": @Z})").get(), back), IsOk());
+  ASSERT_THAT(rec::FromBson(DocToRead(R"({"tokens": null, "last_interaction": @Z})").get(), back),
+              IsOk());
   EXPECT_TRUE(back.Tokens.IsNil());
   EXPECT_TRUE(back.LastInteraction.IsZero());
 
   for (const auto& [label, list] :
-       {std::pair{"empty", ListOfBlackListedTokens{}}, std::pair{"two", two},
+       {std::pair{"empty", ListOfBlackListedTokens{}},
+        std::pair{"two", two},
         std::pair{"emptied", ListOfBlackListedTokens{List<std::string>::Empty(), T(0)}}}) {
     ExpectRoundTrip(list, label);
   }

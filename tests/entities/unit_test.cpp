@@ -2,16 +2,17 @@
 // key tables, round trips, the key spellings that differ between the two
 // forms, strict and lenient reading of wrong types, IsComplete and the fault
 // queries.
+#include "entities/unit.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "entities/unit.h"
 #include "lib_util/log/capture_sink.h"
-#include "support/record_shape.h"
 #include "support/error_matchers.h"
+#include "support/record_shape.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -155,9 +156,7 @@ const char* const kEmptyUnitDoc = R"({"name": "", "type": "", "id": "",
     "Thursday": 0.0, "Friday": 0.0, "Saturday": 0.0},
   "unit_type": "", "installation_cooling_capacity": 0.0})";
 
-TEST(UnitRecord, StoredShapeOfTheEmptyUnit) {
-  EXPECT_EQ(DocumentOf(Unit{}), Want(kEmptyUnitDoc));
-}
+TEST(UnitRecord, StoredShapeOfTheEmptyUnit) { EXPECT_EQ(DocumentOf(Unit{}), Want(kEmptyUnitDoc)); }
 
 TEST(UnitRecord, StoredShapeOfAFullUnit) {
   EXPECT_EQ(DocumentOf(FullUnit()), Want(R"({"name": "Cold room 1", "type": "unit", "id": "u-1",
@@ -281,7 +280,9 @@ TEST(UnitRecord, RoundTrips) {
   struct Case {
     const char* label;
     Unit unit;
-  } cases[] = {{"empty", Unit{}}, {"full", FullUnit()}, {"empty lists", filled_empty_lists},
+  } cases[] = {{"empty", Unit{}},
+               {"full", FullUnit()},
+               {"empty lists", filled_empty_lists},
                {"ok state", ok_state}};
   for (const auto& c : cases) ExpectRoundTrip(c.unit, c.label);
   ExpectRoundTrip(FullUnit().Equipment, "equipment");
@@ -297,17 +298,27 @@ TEST(UnitRecord, AllFalseFlagsDocument) {
   ASSERT_TRUE(bson_iter_recurse(&it, &flags));
   std::vector<std::string> keys;
   while (bson_iter_next(&flags)) keys.emplace_back(bson_iter_key(&flags));
-  EXPECT_THAT(keys, ElementsAre("statistic_3_days_calculated", "technical_error", "status",
-                                "simultaneous_unit_status", "recalculation_in_progress",
-                                "recalculation_countdown", "relearning_in_progress", "old_slope",
-                                "average_reference", "technician_intervention"));
+  EXPECT_THAT(keys,
+              ElementsAre("statistic_3_days_calculated",
+                          "technical_error",
+                          "status",
+                          "simultaneous_unit_status",
+                          "recalculation_in_progress",
+                          "recalculation_countdown",
+                          "relearning_in_progress",
+                          "old_slope",
+                          "average_reference",
+                          "technician_intervention"));
 }
 
 TEST(UnitRecord, AdjustmentKeysDifferBetweenTheForms) {
   // A document written under the JSON spelling reads an adjustment day of 0.
   Unit u;
   ASSERT_THAT(rec::FromBson(DocToRead(R"({"name": "n", "id": "i", "adjustment_day": 12,
-      "adjustment_percentage": 30, "adjustement_percentage": 5})").get(), u), IsOk());
+      "adjustment_percentage": 30, "adjustement_percentage": 5})")
+                                .get(),
+                            u),
+              IsOk());
   EXPECT_EQ(u.AdjustmentDay, 0);
   EXPECT_EQ(u.AdjustmentPercentage, 5);
   EXPECT_EQ(u.Equipment.Name, "n");
@@ -323,13 +334,16 @@ TEST(UnitRecord, AdjustmentKeysDifferBetweenTheForms) {
 
 TEST(UnitRecord, ConfigsReadOnlyUnderTheirOwnKeys) {
   Unit u;
-  ASSERT_THAT(rec::FromBson(
-      DocToRead(R"({"configs": {"wsizemean": 12, "WsizeMed": 4, "maxvol": 2.5}})").get(), u), IsOk());
+  ASSERT_THAT(
+      rec::FromBson(
+          DocToRead(R"({"configs": {"wsizemean": 12, "WsizeMed": 4, "maxvol": 2.5}})").get(), u),
+      IsOk());
   EXPECT_EQ(u.Configs.WsizeMean, 12);
   EXPECT_EQ(u.Configs.WsizeMed, 0);
   EXPECT_EQ(u.Configs.MaxVol, 2.5);
-  ASSERT_THAT(rec::FromJson(
-      nlohmann::json::parse(R"({"configs": {"WsizeMean": 12, "wsizemed": 4}})"), u), IsOk());
+  ASSERT_THAT(
+      rec::FromJson(nlohmann::json::parse(R"({"configs": {"WsizeMean": 12, "wsizemed": 4}})"), u),
+      IsOk());
   EXPECT_EQ(u.Configs.WsizeMean, 12);
   EXPECT_EQ(u.Configs.WsizeMed, 0);
 }
@@ -440,20 +454,32 @@ TEST(UnitSensorQueries, EachAnswersItsOwnSensorOnly) {
     Query unit_query;
     FlagsQuery flags_query;
   } cases[] = {
-      {"tank weight", &TechnicalError::GaugeError, &Unit::HasTankWeightAlarm,
+      {"tank weight",
+       &TechnicalError::GaugeError,
+       &Unit::HasTankWeightAlarm,
        &UnitFlagsAndAlarms::HasTankWeightAlarm},
       {"hp", &TechnicalError::Hp, &Unit::HasHpAlarm, &UnitFlagsAndAlarms::HasHpAlarm},
       {"lp", &TechnicalError::Lp, &Unit::HasLpAlarm, &UnitFlagsAndAlarms::HasLpAlarm},
       {"hp gas", &TechnicalError::HpGas, &Unit::HasHpGasAlarm, &UnitFlagsAndAlarms::HasHpGasAlarm},
-      {"input temp", &TechnicalError::InputTemp, &Unit::HasInputTempAlarm,
+      {"input temp",
+       &TechnicalError::InputTemp,
+       &Unit::HasInputTempAlarm,
        &UnitFlagsAndAlarms::HasInputTempAlarm},
-      {"output temp", &TechnicalError::OutputTemp, &Unit::HasOutputTempAlarm,
+      {"output temp",
+       &TechnicalError::OutputTemp,
+       &Unit::HasOutputTempAlarm,
        &UnitFlagsAndAlarms::HasOutputTempAlarm},
-      {"discharge temp", &TechnicalError::DischargeTemp, &Unit::HasDischargeTempAlarm,
+      {"discharge temp",
+       &TechnicalError::DischargeTemp,
+       &Unit::HasDischargeTempAlarm,
        &UnitFlagsAndAlarms::HasDischargeTempAlarm},
-      {"suction temp", &TechnicalError::SuctionTemp, &Unit::HasSuctionTempAlarm,
+      {"suction temp",
+       &TechnicalError::SuctionTemp,
+       &Unit::HasSuctionTempAlarm,
        &UnitFlagsAndAlarms::HasSuctionTempAlarm},
-      {"external temp", &TechnicalError::ExternalTemp, &Unit::HasExternalTempAlarm,
+      {"external temp",
+       &TechnicalError::ExternalTemp,
+       &Unit::HasExternalTempAlarm,
        &UnitFlagsAndAlarms::HasExternalTempAlarm},
   };
   // The unit-level alarms and the card faults answer none of the queries.
@@ -476,9 +502,7 @@ TEST(UnitSensorQueries, EachAnswersItsOwnSensorOnly) {
   }
 }
 
-TEST(UnitPackageValues, AdviceTableStartsEmpty) {
-  EXPECT_TRUE(entities::AdviceForUser.empty());
-}
+TEST(UnitPackageValues, AdviceTableStartsEmpty) { EXPECT_TRUE(entities::AdviceForUser.empty()); }
 
 }  // namespace
 }  // namespace entities_test

@@ -26,7 +26,9 @@ TEST(Error, NamedErrorsAreToldApartByTheirPredicates) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"ElementDoesNotExists", ElementDoesNotExists(), IsElementDoesNotExists,
+      {"ElementDoesNotExists",
+       ElementDoesNotExists(),
+       IsElementDoesNotExists,
        "Element does not exists"},
       {"ErrNoDocuments", ErrNoDocuments(), IsNoDocuments, "no documents in result"},
   };

@@ -19,7 +19,8 @@ ScopedClock::ScopedClock(lib_util::Instant now, clock::MonoTime mono) : now_(now
     return *mono_;
   });
   clock::SetSleepForTest([this](std::chrono::microseconds d) { Slept(d); });
-  clock::SetStoppableSleepForTest([this](std::chrono::microseconds d, std::stop_token) { Slept(d); });
+  clock::SetStoppableSleepForTest(
+      [this](std::chrono::microseconds d, std::stop_token) { Slept(d); });
 }
 
 ScopedClock::~ScopedClock() {

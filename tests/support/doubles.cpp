@@ -67,7 +67,8 @@ lib_util::Error RecordingPublisher::ProcessAck(const interfaces::Bytes& ack) {
 lib_util::Error RecordingPublisher::PublishAlarm(const entities::Alarm& alarm) {
   return Record({"PublishAlarm", "", JsonBytes(alarm)});
 }
-lib_util::Error RecordingPublisher::PublishAverageOutputData(const entities::AverageOutputDataUnit& data) {
+lib_util::Error RecordingPublisher::PublishAverageOutputData(
+    const entities::AverageOutputDataUnit& data) {
   return Record({"PublishAverageOutputData", "", JsonBytes(data)});
 }
 lib_util::Error RecordingPublisher::PublishConnectionCurrentStatus(

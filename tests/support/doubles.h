@@ -8,12 +8,13 @@
 //   EXPECT_EQ(publisher.CallsOf("PublishFirmware")[0].PayloadText(), R"({"blink_led_all":true})");
 //
 //   auto system = std::make_shared<test_support::RecordingSystem>();
-//   system->SetMounted(false, "No USB key");        // HasUsbAlreadyMounted -> {"No USB key", false}
-//   system->SetMvError(lib_util::Error("mv: disk full"));
-//   interfaces::Mount& mount = *system;             // a System serves as a Mount
+//   system->SetMounted(false, "No USB key");        // HasUsbAlreadyMounted -> {"No USB key",
+//   false} system->SetMvError(lib_util::Error("mv: disk full")); interfaces::Mount& mount =
+//   *system;             // a System serves as a Mount
 //
 //   auto modem = std::make_shared<test_support::FakeModem>(
-//       interface_4g::Interface4GStatus("208010000000001", 80, true, "8933000000000000001", "Net"));
+//       interface_4g::Interface4GStatus("208010000000001", 80, true, "8933000000000000001",
+//       "Net"));
 //   interface_4g::ModemHandle handle = modem;       // ... code under test ...
 //   EXPECT_EQ(modem->SignalInfoCalls(), 1);
 //

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -45,7 +46,8 @@ TEST(RecordingPublisherDouble, RecordsTopicsAndBytesUnchangedAndAnswersTheSetErr
 }
 
 // Export and import take the System as a Mount.
-std::pair<std::string, Error> ExportLike(interfaces::Mount& mount, const std::vector<std::string>& names) {
+std::pair<std::string, Error> ExportLike(interfaces::Mount& mount,
+                                         const std::vector<std::string>& names) {
   auto [text, mounted] = mount.HasUsbAlreadyMounted();
   if (!mounted) return {text, {}};
   return {"", mount.ExecuteMv(names)};
@@ -81,8 +83,8 @@ TEST(RecordingSystemDouble, ServesAsAMountWithTheSetAnswers) {
 }
 
 TEST(FakeModemDouble, AnswersTheGivenStatusAndCountsSignalInfo) {
-  auto fake = std::make_shared<FakeModem>(
-      interface_4g::Interface4GStatus("208010000000001", 80, true, "8933000000000000001", "TestNet"));
+  auto fake = std::make_shared<FakeModem>(interface_4g::Interface4GStatus(
+      "208010000000001", 80, true, "8933000000000000001", "TestNet"));
   interface_4g::ModemHandle modem = fake;
   ASSERT_TRUE(modem);
 
@@ -104,8 +106,9 @@ TEST(FakeModemDouble, AnswersTheGivenStatusAndCountsSignalInfo) {
   });
   EXPECT_TRUE(fake->Deliver(entities::Message{1, "hi", "+33000000000", {}}));
   EXPECT_TRUE(delivered);
-  EXPECT_EQ(fake->Calls(), (std::vector<std::string>{"GetSignalInfo", "GetSignalInfo", "GetSignalLevel",
-                                                     "StartSMSListener"}));
+  EXPECT_EQ(fake->Calls(),
+            (std::vector<std::string>{
+                "GetSignalInfo", "GetSignalInfo", "GetSignalLevel", "StartSMSListener"}));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 namespace test_support {
 
-int CountPrefix(const lib_util::log::CaptureSink& sink, lib_util::log::Level level,
+int CountPrefix(const lib_util::log::CaptureSink& sink,
+                lib_util::log::Level level,
                 const std::string& prefix) {
   int n = 0;
   for (const auto& m : sink.Messages(level)) n += m.rfind(prefix, 0) == 0 ? 1 : 0;

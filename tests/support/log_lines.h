@@ -11,7 +11,8 @@
 namespace test_support {
 
 // Number of captured records at `level` whose message starts with `prefix`.
-int CountPrefix(const lib_util::log::CaptureSink& sink, lib_util::log::Level level,
+int CountPrefix(const lib_util::log::CaptureSink& sink,
+                lib_util::log::Level level,
                 const std::string& prefix);
 
 // One line of a program's standard error.

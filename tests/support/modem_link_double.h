@@ -25,20 +25,34 @@ class ScriptedLink : public interface_4g::ModemLink {
   std::function<void(const entities::Message&)> listener;
 
   // The queries GetSignalInfo makes, in its order.
-  static std::vector<std::string> SignalQueries() { return {"IMSI", "CCID", "Level", "Connected", "Name"}; }
+  static std::vector<std::string> SignalQueries() {
+    return {"IMSI", "CCID", "Level", "Connected", "Name"};
+  }
 
   std::string Name() const override { return "/dev/ttyUSB2"; }
-  std::pair<std::string, Error> ReadIMSI() override { return Answer("IMSI", std::string("208150000000042")); }
-  std::pair<std::string, Error> ReadCCID() override { return Answer("CCID", std::string("8933150000000000042")); }
-  std::pair<std::int8_t, Error> ReadSignalLevel() override { return Answer("Level", std::int8_t{61}); }
+  std::pair<std::string, Error> ReadIMSI() override {
+    return Answer("IMSI", std::string("208150000000042"));
+  }
+  std::pair<std::string, Error> ReadCCID() override {
+    return Answer("CCID", std::string("8933150000000000042"));
+  }
+  std::pair<std::int8_t, Error> ReadSignalLevel() override {
+    return Answer("Level", std::int8_t{61});
+  }
   std::pair<bool, Error> ReadDataConnected() override { return Answer("Connected", true); }
-  std::pair<std::string, Error> ReadNetworkName() override { return Answer("Name", std::string("LinkNet")); }
+  std::pair<std::string, Error> ReadNetworkName() override {
+    return Answer("Name", std::string("LinkNet"));
+  }
   std::pair<std::vector<entities::Message>, Error> ReadUnreadMessages() override {
     return Answer("Unread", std::vector<entities::Message>{{3, "hello", "+33000000000", {}}});
   }
   Error DeleteMessage(int) override { return Answer("Delete", 0).second; }
-  Error SendSMS(const std::string&, const std::string&) override { return Answer("Send", 0).second; }
-  void ListenSMS(std::function<void(const entities::Message&)> cb) override { listener = std::move(cb); }
+  Error SendSMS(const std::string&, const std::string&) override {
+    return Answer("Send", 0).second;
+  }
+  void ListenSMS(std::function<void(const entities::Message&)> cb) override {
+    listener = std::move(cb);
+  }
 
  private:
   template <class T>

@@ -27,7 +27,8 @@ RawMongo::RawMongo(const std::string& host) {
   pool_ = pool;
 }
 
-std::vector<BsonDoc> RawMongo::Find(const std::string& db, const std::string& coll,
+std::vector<BsonDoc> RawMongo::Find(const std::string& db,
+                                    const std::string& coll,
                                     const BsonDoc& filter) const {
   auto entry = pool_->Acquire();
   auto c = entry.GetCollection(db, coll);
@@ -38,7 +39,8 @@ std::vector<BsonDoc> RawMongo::Find(const std::string& db, const std::string& co
   return out;
 }
 
-int64_t RawMongo::Count(const std::string& db, const std::string& coll,
+int64_t RawMongo::Count(const std::string& db,
+                        const std::string& coll,
                         const BsonDoc& filter) const {
   auto entry = pool_->Acquire();
   auto [n, err] = data_save::mongo::CountDocuments(entry.GetCollection(db, coll), filter);
@@ -49,7 +51,8 @@ int64_t RawMongo::Count(const std::string& db, const std::string& coll,
   return n;
 }
 
-void RawMongo::InsertMany(const std::string& db, const std::string& coll,
+void RawMongo::InsertMany(const std::string& db,
+                          const std::string& coll,
                           const std::vector<BsonDoc>& docs) const {
   auto entry = pool_->Acquire();
   auto c = entry.GetCollection(db, coll);

@@ -23,12 +23,15 @@ class RawMongo {
  public:
   explicit RawMongo(const std::string& host = "127.0.0.1");
 
-  std::vector<BsonDoc> Find(const std::string& db, const std::string& coll,
+  std::vector<BsonDoc> Find(const std::string& db,
+                            const std::string& coll,
                             const BsonDoc& filter = BsonDoc()) const;
-  int64_t Count(const std::string& db, const std::string& coll,
+  int64_t Count(const std::string& db,
+                const std::string& coll,
                 const BsonDoc& filter = BsonDoc()) const;
   // Inserts in unordered batches; fails the test on error.
-  void InsertMany(const std::string& db, const std::string& coll,
+  void InsertMany(const std::string& db,
+                  const std::string& coll,
                   const std::vector<BsonDoc>& docs) const;
   void Insert(const std::string& db, const std::string& coll, const BsonDoc& doc) const;
   std::vector<std::string> CollectionNames(const std::string& db) const;

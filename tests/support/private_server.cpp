@@ -75,7 +75,13 @@ std::string PrivateServer::Start() {
     args = {mongod, "--bind_ip", host_, "--port", "27017", "--dbpath", data_dir_, "--quiet"};
   } else {
     std::string cp = StandinDir() + "/classes:" + ReadFile(StandinDir() + "/classpath.txt");
-    args = {FindOnPath("java"), "-Xmx512m", "-cp", cp, "standin.Main", host_, "27017",
+    args = {FindOnPath("java"),
+            "-Xmx512m",
+            "-cp",
+            cp,
+            "standin.Main",
+            host_,
+            "27017",
             data_dir_ + "/data.h2"};
   }
   std::vector<char*> argv;

@@ -83,8 +83,14 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void ChildExec(const char* path, char* const* argv, char* const* envp, int in_fd,
-                            int out_fd, int err_fd, const char* cwd, const std::optional<mode_t>& mask,
+[[noreturn]] void ChildExec(const char* path,
+                            char* const* argv,
+                            char* const* envp,
+                            int in_fd,
+                            int out_fd,
+                            int err_fd,
+                            const char* cwd,
+                            const std::optional<mode_t>& mask,
                             int report_fd) {
   ::setpgid(0, 0);
   struct sigaction sa {};
@@ -123,7 +129,8 @@ void WaitChild(pid_t pid, ProcessResult& result) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& path, const std::vector<std::string>& args,
+ProcessResult RunProcess(const std::string& path,
+                         const std::vector<std::string>& args,
                          const ProcessOptions& options) {
   IgnoreSigpipeOnce();
   ProcessResult result;
@@ -151,8 +158,15 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
     return result;
   }
   if (pid == 0) {
-    ChildExec(path.c_str(), argv.data(), envp.data(), in_r.get(), out_w.get(), child_err,
-              options.cwd.empty() ? nullptr : options.cwd.c_str(), options.umask, rep_w.get());
+    ChildExec(path.c_str(),
+              argv.data(),
+              envp.data(),
+              in_r.get(),
+              out_w.get(),
+              child_err,
+              options.cwd.empty() ? nullptr : options.cwd.c_str(),
+              options.umask,
+              rep_w.get());
   }
   ::setpgid(pid, pid);  // also done by the child; whichever runs first wins the race
   in_r.Close();
@@ -194,8 +208,8 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
     }
     if (result.timed_out && now >= drain_deadline) break;
     auto limit = result.timed_out ? drain_deadline : deadline;
-    int wait_ms = static_cast<int>(
-        std::chrono::ceil<std::chrono::milliseconds>(limit - now).count());
+    int wait_ms =
+        static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(limit - now).count());
 
     pollfd fds[3];
     int count = 0;
@@ -220,8 +234,8 @@ ProcessResult RunProcess(const std::string& path, const std::vector<std::string>
     drain(out_i, out_r, result.out);
     drain(err_i, err_r, result.err);
     if (in_i >= 0 && fds[in_i].revents != 0) {
-      ssize_t put = ::write(in_w.get(), options.stdin_data.data() + written,
-                            options.stdin_data.size() - written);
+      ssize_t put = ::write(
+          in_w.get(), options.stdin_data.data() + written, options.stdin_data.size() - written);
       if (put > 0) {
         written += static_cast<size_t>(put);
         if (written == options.stdin_data.size()) in_w.Close();

@@ -17,12 +17,13 @@
 namespace test_support {
 
 struct ProcessOptions {
-  std::string stdin_data;                    // written to the child's stdin, then stdin is closed
-  std::chrono::milliseconds timeout{60000};  // the child is killed (SIGKILL, whole process group) after this
-  std::string cwd;                           // empty = inherit
-  std::vector<std::string> env;              // extra "NAME=value" entries added to the inherited environment
-  bool merge_output = false;                 // stdout and stderr into one pipe (result in `out`), for order checks
-  std::optional<mode_t> umask;               // umask for the child
+  std::string stdin_data;  // written to the child's stdin, then stdin is closed
+  std::chrono::milliseconds timeout{
+      60000};                    // the child is killed (SIGKILL, whole process group) after this
+  std::string cwd;               // empty = inherit
+  std::vector<std::string> env;  // extra "NAME=value" entries added to the inherited environment
+  bool merge_output = false;  // stdout and stderr into one pipe (result in `out`), for order checks
+  std::optional<mode_t> umask;  // umask for the child
 };
 
 struct ProcessResult {
@@ -36,7 +37,8 @@ struct ProcessResult {
 // which its whole process group is killed). When the program cannot be started
 // at all, the answer has exit_status 127 and the reason in `err`.
 // An entry of `options.env` replaces an inherited variable of the same name.
-ProcessResult RunProcess(const std::string& path, const std::vector<std::string>& args,
+ProcessResult RunProcess(const std::string& path,
+                         const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
 }  // namespace test_support

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
 #include "support/error_matchers.h"
 
 namespace test_support {

@@ -69,7 +69,8 @@ void ExpectRoundTrip(const R& r, const std::string& label) {
 
   std::string text = lib_util::record::ToJson(r).dump();
   R from_json;
-  err = lib_util::record::FromJson(nlohmann::ordered_json::parse(text), from_json);  // keeps key order
+  err = lib_util::record::FromJson(nlohmann::ordered_json::parse(text),
+                                   from_json);  // keeps key order
   ASSERT_THAT(err, test_support::IsOk());
   EXPECT_TRUE(from_json == r) << "JSON " << text;
 }

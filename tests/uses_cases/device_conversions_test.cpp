@@ -1,6 +1,8 @@
 // The device conversions: CreateFromMap on stored documents and on the edge
 // cases (wrong-typed values, the kind chosen by an exact "type"), and the
 // IDevice conversions with their log lines and levels.
+#include "uses_cases/device_conversions.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 #include "entities/sample_devices.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/record/any.h"
-#include "uses_cases/device_conversions.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -66,8 +67,11 @@ TEST(CreateFromMap, KindComesFromAnExactType) {
       {"measure", R"({"type":"measure","id":"m1"})", Kind::kModuleMeasure, "measure", 0},
       {"gpio", R"({"type":"gpio","id":"g1"})", Kind::kModuleGPIO, "gpio", 0},
       {"energy", R"({"type":"energy","id":"e1"})", Kind::kModuleEnergy, "energy", 0},
-      {"controller", R"({"type":"controller","id":"c1","wifi_key":"k","customer_name":"x"})",
-       Kind::kDevice, "controller", 0},
+      {"controller",
+       R"({"type":"controller","id":"c1","wifi_key":"k","customer_name":"x"})",
+       Kind::kDevice,
+       "controller",
+       0},
       {"unit", R"({"type":"unit","id":"u1"})", Kind::kDevice, "unit", 0},
       {"capitals", R"({"type":"GPIO","id":"g2","input_defrost":true})", Kind::kDevice, "GPIO", 0},
       {"no type", R"({"id":"n1","name":"nameless"})", Kind::kDevice, "", 0},

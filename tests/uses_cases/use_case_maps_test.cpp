@@ -1,5 +1,7 @@
 // The run-time state set up at start: the use-case maps and the logged-in
 // users.
+#include "uses_cases/use_case_maps.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +21,6 @@
 #include "lib_util/log/logger.h"
 #include "lib_util/time/clock.h"
 #include "lib_util/wifiScan/wifi_scan.h"
-#include "uses_cases/use_case_maps.h"
 
 namespace uses_cases_test {
 namespace {

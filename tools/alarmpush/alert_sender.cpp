@@ -40,14 +40,14 @@ bool processAllAlarms(interfaces::Persistence& persistence) {
   // groups), so an alarm's lines are written only when everything before it
   // in the list is: a skipped alarm's line waits for the results of the
   // messages handed out before it.
-  size_t handed = 0;         // alarms looked at so far
-  size_t written = 0;        // alarms whose line is written
+  size_t handed = 0;          // alarms looked at so far
+  size_t written = 0;         // alarms whose line is written
   std::deque<size_t> saving;  // alarms whose message is handed out, not yet reported
   bool all_saved = true;
   auto write_skipped_before = [&](size_t end) {
     for (; written < end; ++written) {
-      log::Debug("Pending message already exists for alarm", alarms[written].EvtSourceId,
-                 "- skipping");
+      log::Debug(
+          "Pending message already exists for alarm", alarms[written].EvtSourceId, "- skipping");
     }
   };
   auto next = [&]() -> std::optional<entities::PendingMessage> {

@@ -59,7 +59,8 @@ std::pair<std::string, Error> startCalibrationProcess(const std::string& address
   if (readMenuInput().first != "O") return {"", cancelled};
 
   Out("Lance la calibration OKg...\n");
-  Out("Veuillez vous assurer qu'il n'y a aucune contrainte/poids sur la jauge et validez par OK pour "
+  Out("Veuillez vous assurer qu'il n'y a aucune contrainte/poids sur la jauge et validez par OK "
+      "pour "
       "continuer\n");
   if (readMenuInput().first != "OK") return {"", cancelled};
   auto [zero_kg, zero_err] = Measure(address, "#CAL0KG");

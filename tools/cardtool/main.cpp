@@ -8,8 +8,8 @@
 // a usage error, the choice "Q" or the end of standard input, always with
 // status 1; "--help" and "-h" print the usage on standard output and exit
 // with status 0. An argument beginning with "-" is never a card address: any
-// other such argument is an unknown option (status 2). CARDTOOL_TIMEOUT_MS (milliseconds, default 10000) bounds the
-// connect and the wait for a reply.
+// other such argument is an unknown option (status 2). CARDTOOL_TIMEOUT_MS (milliseconds, default
+// 10000) bounds the connect and the wait for a reply.
 #include <stdlib.h>
 
 #include <array>
@@ -94,13 +94,26 @@ void Calibrate(const std::string& address) {
     }
     char letter = choice.size() == 1 ? choice[0] : '\0';
     switch (letter) {
-      case 'C': Calibrate(address); break;
-      case 'P': CardCommand(address, "TCP State of the Card...", "#PING"); break;
-      case 'M': CardCommand(address, "MAC Address of Card...", "#MAC"); break;
-      case 'R': CardCommand(address, "Card Reboot...", "#RBT"); break;
-      case 'V': CardCommand(address, "Card Soft Version...", "#VER"); break;
-      case 'Q': Exit();
-      default: Out("Bad Choice Input...\n"); break;
+      case 'C':
+        Calibrate(address);
+        break;
+      case 'P':
+        CardCommand(address, "TCP State of the Card...", "#PING");
+        break;
+      case 'M':
+        CardCommand(address, "MAC Address of Card...", "#MAC");
+        break;
+      case 'R':
+        CardCommand(address, "Card Reboot...", "#RBT");
+        break;
+      case 'V':
+        CardCommand(address, "Card Soft Version...", "#VER");
+        break;
+      case 'Q':
+        Exit();
+      default:
+        Out("Bad Choice Input...\n");
+        break;
     }
   }
 }

@@ -12,16 +12,21 @@ namespace screensim {
 
 namespace {
 
-entities::Unit demoUnit(const std::string& id, const std::string& name, std::vector<std::string> unitStates) {
+entities::Unit demoUnit(const std::string& id,
+                        const std::string& name,
+                        std::vector<std::string> unitStates) {
   entities::Unit u;
   u.Equipment.Id = id;
   u.Equipment.Name = name;
   u.UnitFlagsAndAlarms.UnitState = unitStates.empty() ? "ok" : unitStates.front();
-  u.UnitFlagsAndAlarms.SimultaneousUnitState = lib_util::record::List<std::string>(std::move(unitStates));
+  u.UnitFlagsAndAlarms.SimultaneousUnitState =
+      lib_util::record::List<std::string>(std::move(unitStates));
   return u;
 }
 
-entities::Device demoCard(const std::string& type, const std::string& id, const std::string& unitId,
+entities::Device demoCard(const std::string& type,
+                          const std::string& id,
+                          const std::string& unitId,
                           const std::string& mac) {
   entities::Device d;
   d.Name = id;
@@ -50,7 +55,9 @@ lib_util::Error WriteDemoInstallation(interfaces::Persistence& persistence) {
   meter.Device = demoCard("energy", "sim-energy-1", "1", "02:00:5e:00:00:13");
   entities::ModuleGPIO gpio2;
   gpio2.Device = demoCard("gpio", "sim-gpio-2", "2", "02:00:5e:00:00:22");
-  for (const entities::IDevice& d : {entities::IDevice(measure), entities::IDevice(gpio1), entities::IDevice(meter),
+  for (const entities::IDevice& d : {entities::IDevice(measure),
+                                     entities::IDevice(gpio1),
+                                     entities::IDevice(meter),
                                      entities::IDevice(gpio2)}) {
     if (lib_util::Error err = persistence.SaveDevice(d)) return err;
   }

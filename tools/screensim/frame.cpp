@@ -53,7 +53,8 @@ std::string StateName(int state) {
 }
 
 std::string Frame(int state, const std::string& locale, const std::string& text) {
-  std::string out = "+-- state " + std::to_string(state) + " " + StateName(state) + " -- " + locale + "\n";
+  std::string out =
+      "+-- state " + std::to_string(state) + " " + StateName(state) + " -- " + locale + "\n";
   for (const std::string& line : ScreenLines(text)) out += "| " + line + "\n";
   out += "+--\n";
   return out;

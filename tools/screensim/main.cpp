@@ -87,7 +87,9 @@ void guardTerminal() {
   for (int sig : kEndSignals) {
     struct sigaction current {};
     sigaction(sig, nullptr, &current);
-    if (!(current.sa_flags & SA_SIGINFO) && (current.sa_handler == onSignal || current.sa_handler == SIG_IGN)) continue;
+    if (!(current.sa_flags & SA_SIGINFO) &&
+        (current.sa_handler == onSignal || current.sa_handler == SIG_IGN))
+      continue;
     g_previous[sig] = current;
     struct sigaction ours {};
     ours.sa_handler = onSignal;
@@ -201,7 +203,9 @@ PageInputs inputsOf(const ss::SecondScreenCtx& screen, ss::ButtonAction action, 
 // its key and is dropped. (An export or import runs again, onto the same
 // files and documents. The initial page shown again after the screensaver
 // starts a new hour, as it does on any key.)
-ss::StepResult redraw(ss::SecondScreenCtx& screen, const PageInputs& in, screensim::SimClock& clock,
+ss::StepResult redraw(ss::SecondScreenCtx& screen,
+                      const PageInputs& in,
+                      screensim::SimClock& clock,
                       screensim::StepLog& steps) {
   screen.UnitNumber = in.unitNumber;
   screen.CurrentUnit = in.currentUnit;
@@ -224,26 +228,33 @@ ss::StepResult redraw(ss::SecondScreenCtx& screen, const PageInputs& in, screens
 int main(int argc, char** argv) {
   lib_util::flags::FlagSet flags(argc > 0 ? argv[0] : "screensim");
   const std::string* host = flags.String("h", "127.0.0.1", "Database host IP address");
-  const std::string* database = flags.String("d", "screensim", "Database name; the pages write into it (see below)");
-  const std::string* locale = flags.String("l", "en_GB", "Locale of the screen texts (fr_FR or fr-FR)");
-  const bool* seed = flags.Bool("seed", false, "Write the demo installation (units, cards, controller) first");
-  const std::string* usb = flags.String("usb", "", "A USB key is present, mounted on this `directory`");
-  const std::int64_t* modem = flags.Int("modem", 0, "A 4G modem is connected, with this signal `level` (-128..127)");
+  const std::string* database =
+      flags.String("d", "screensim", "Database name; the pages write into it (see below)");
+  const std::string* locale =
+      flags.String("l", "en_GB", "Locale of the screen texts (fr_FR or fr-FR)");
+  const bool* seed =
+      flags.Bool("seed", false, "Write the demo installation (units, cards, controller) first");
+  const std::string* usb =
+      flags.String("usb", "", "A USB key is present, mounted on this `directory`");
+  const std::int64_t* modem =
+      flags.Int("modem", 0, "A 4G modem is connected, with this signal `level` (-128..127)");
   // The failures of the stand-ins.
-  const bool* modemError = flags.Bool(
-      "modem-error", false,
-      "A 4G modem is present but its queries fail; its status keeps its last answer\n"
-      "(connected at the -modem level; without -modem, none) with the error set");
-  const std::string* uplink = flags.String(
-      "uplink", "eth1",
-      "The `interface` of the default route: eth1, wlan0, ppp0 (4G), or none (no\n"
-      "default route: no network)");
-  const bool* nameCheckFail =
-      flags.Bool("name-check-fail", false, "The server's name does not resolve (nslookup ends with status 1)");
-  const bool* systemctlFail =
-      flags.Bool("systemctl-fail", false, "Every systemctl run ends with status 1 (a masked or missing unit)");
-  const bool* usbMountFail =
-      flags.Bool("usb-mount-fail", false, "A USB key is plugged in but cannot be mounted (not with -usb)");
+  const bool* modemError =
+      flags.Bool("modem-error",
+                 false,
+                 "A 4G modem is present but its queries fail; its status keeps its last answer\n"
+                 "(connected at the -modem level; without -modem, none) with the error set");
+  const std::string* uplink =
+      flags.String("uplink",
+                   "eth1",
+                   "The `interface` of the default route: eth1, wlan0, ppp0 (4G), or none (no\n"
+                   "default route: no network)");
+  const bool* nameCheckFail = flags.Bool(
+      "name-check-fail", false, "The server's name does not resolve (nslookup ends with status 1)");
+  const bool* systemctlFail = flags.Bool(
+      "systemctl-fail", false, "Every systemctl run ends with status 1 (a masked or missing unit)");
+  const bool* usbMountFail = flags.Bool(
+      "usb-mount-fail", false, "A USB key is plugged in but cannot be mounted (not with -usb)");
   const bool* usbMoveFail = flags.Bool(
       "usb-move-fail", false, "The key of -usb is full: moving the export's files onto it fails");
   std::vector<std::string> args;
@@ -261,7 +272,8 @@ int main(int argc, char** argv) {
     return usageError(flags, "modem level out of range -128..127: " + std::to_string(*modem));
   }
   if (!screensim::IsUplink(*uplink)) return usageError(flags, "unknown uplink: " + *uplink);
-  if (*usbMountFail && flags.WasSet("usb")) return usageError(flags, "-usb-mount-fail and -usb exclude each other");
+  if (*usbMountFail && flags.WasSet("usb"))
+    return usageError(flags, "-usb-mount-fail and -usb exclude each other");
   if (*usbMoveFail && !flags.WasSet("usb")) return usageError(flags, "-usb-move-fail needs -usb");
   screensim::UsbKey key;
   if (*usbMountFail) key.state = screensim::UsbKey::State::kUnmountable;
@@ -286,7 +298,8 @@ int main(int argc, char** argv) {
   lib_util::settings().interfaces_path = "/dev/null";
   localizer.Set(*tag);
 
-  std::shared_ptr<apis::GlobalPersistence> persistence = data_save::InitDatabaseMongo(*host, *database);
+  std::shared_ptr<apis::GlobalPersistence> persistence =
+      data_save::InitDatabaseMongo(*host, *database);
   if (*seed) {
     if (lib_util::Error err = screensim::WriteDemoInstallation(*persistence)) {
       lg::Error("demo installation not written: ", err.message());
@@ -305,7 +318,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     workDir = pattern;
-    if (pattern.size() < sizeof g_work_dir) std::copy(pattern.c_str(), pattern.c_str() + pattern.size() + 1, g_work_dir);
+    if (pattern.size() < sizeof g_work_dir)
+      std::copy(pattern.c_str(), pattern.c_str() + pattern.size() + 1, g_work_dir);
     fs::current_path(*workDir);
     lib_util::settings().usb_import_dir = key.dir + "/";
   }

@@ -47,8 +47,10 @@ std::string routeTable(const std::string& uplink) {
     table += "default         0.0.0.0         0.0.0.0         U     0      0        0 ppp0\n";
   }
   table += "192.168.0.0     0.0.0.0         255.255.255.0   U     0      0        0 eth0\n";
-  if (uplink == "eth1") table += "192.168.1.0     0.0.0.0         255.255.255.0   U     0      0        0 eth1\n";
-  if (uplink == "wlan0") table += "192.168.2.0     0.0.0.0         255.255.255.0   U     600    0        0 wlan0\n";
+  if (uplink == "eth1")
+    table += "192.168.1.0     0.0.0.0         255.255.255.0   U     0      0        0 eth1\n";
+  if (uplink == "wlan0")
+    table += "192.168.2.0     0.0.0.0         255.255.255.0   U     600    0        0 wlan0\n";
   return table;
 }
 
@@ -58,7 +60,8 @@ bool IsUplink(const std::string& name) {
   return name == "eth1" || name == "wlan0" || name == "ppp0" || name == "none";
 }
 
-StandInPrograms::StandInPrograms(std::shared_ptr<StepLog> log, const Faults& faults) : log_(std::move(log)) {
+StandInPrograms::StandInPrograms(std::shared_ptr<StepLog> log, const Faults& faults)
+    : log_(std::move(log)) {
   std::shared_ptr<StepLog> steps = log_;
   lib_util::process::SetRunnerForTest(
       [steps, faults](const std::string& program, const std::vector<std::string>& args) {
@@ -103,7 +106,9 @@ Error SimPublisher::PublishGeneric(const std::string& topic, const interfaces::B
 
 // --- System ---
 
-SimSystem::SimSystem(std::shared_ptr<StepLog> log, UsbKey key, std::shared_ptr<interfaces::Persistence> persistence)
+SimSystem::SimSystem(std::shared_ptr<StepLog> log,
+                     UsbKey key,
+                     std::shared_ptr<interfaces::Persistence> persistence)
     : log_(std::move(log)), key_(std::move(key)), persistence_(std::move(persistence)) {}
 
 Error SimSystem::DisplayMessage(const std::string& message) {
@@ -141,9 +146,12 @@ Error SimSystem::ExecuteMv(const std::vector<std::string>& names) {
 
 std::pair<std::map<std::string, std::string>, Error> SimSystem::GetUsbDevices() {
   switch (key_.state) {
-    case UsbKey::State::kAbsent: return {{}, {}};
-    case UsbKey::State::kUnmountable: return {{{"sda1", ""}}, {}};
-    case UsbKey::State::kMounted: break;
+    case UsbKey::State::kAbsent:
+      return {{}, {}};
+    case UsbKey::State::kUnmountable:
+      return {{{"sda1", ""}}, {}};
+    case UsbKey::State::kMounted:
+      break;
   }
   return {{{"sda1", key_.dir}}, {}};
 }
@@ -169,19 +177,22 @@ std::pair<std::string, Error> SimModem::GetNetworkName() {
 interface_4g::Interface4GStatus SimModem::GetSignalInfo() {
   interface_4g::Interface4GStatus status;
   if (lastLevel_) {
-    status = interface_4g::Interface4GStatus("208019999999999", *lastLevel_, true, "8933999999999999999",
-                                             "Simulated network");
+    status = interface_4g::Interface4GStatus(
+        "208019999999999", *lastLevel_, true, "8933999999999999999", "Simulated network");
   }
   status.Err = error();
   if (status.Err) {
     log_->Add("modem: " + status.Err.message());
   } else {
-    log_->Add("modem: level " + std::to_string(status.Level) + (status.Connected ? ", connected" : ", not connected"));
+    log_->Add("modem: level " + std::to_string(status.Level) +
+              (status.Connected ? ", connected" : ", not connected"));
   }
   return status;
 }
 
-std::pair<std::int8_t, Error> SimModem::GetSignalLevel() { return {lastLevel_.value_or(0), error()}; }
+std::pair<std::int8_t, Error> SimModem::GetSignalLevel() {
+  return {lastLevel_.value_or(0), error()};
+}
 
 // --- Clock ---
 

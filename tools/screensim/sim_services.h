@@ -45,8 +45,8 @@ struct Faults {
   // The interface of the default route: "eth1", "wlan0", "ppp0", or "none"
   // (a routing table without a default route: no network).
   std::string uplink = "eth1";
-  bool nameCheckFails = false;   // nslookup ends with status 1: the server's name does not resolve
-  bool systemctlFails = false;   // every systemctl run ends with status 1 (unit masked or missing)
+  bool nameCheckFails = false;  // nslookup ends with status 1: the server's name does not resolve
+  bool systemctlFails = false;  // every systemctl run ends with status 1 (unit masked or missing)
 };
 
 // The uplinks Faults::uplink accepts.
@@ -101,7 +101,9 @@ class SimPublisher : public interfaces::RemotePublisher {
   Error ProcessAck(const interfaces::Bytes&) override { return {}; }
   Error PublishAlarm(const entities::Alarm&) override { return {}; }
   Error PublishAverageOutputData(const entities::AverageOutputDataUnit&) override { return {}; }
-  Error PublishConnectionCurrentStatus(const entities::CurrentConnectionStatus&) override { return {}; }
+  Error PublishConnectionCurrentStatus(const entities::CurrentConnectionStatus&) override {
+    return {};
+  }
   Error PublishDevice(const entities::IDevice&) override { return {}; }
   Error PublishEvent(const entities::Event&) override { return {}; }
   // The LED command: a "led:" line with the topic and the payload.
@@ -139,14 +141,18 @@ inline constexpr const char* kCannotMountText = "can't mount~~USB key";
 // service answers kCannotMountText.
 class SimSystem : public interfaces::System {
  public:
-  SimSystem(std::shared_ptr<StepLog> log, UsbKey key, std::shared_ptr<interfaces::Persistence> persistence);
+  SimSystem(std::shared_ptr<StepLog> log,
+            UsbKey key,
+            std::shared_ptr<interfaces::Persistence> persistence);
 
   Error DisplayMessage(const std::string& message) override;
   Error ExecuteMv(const std::vector<std::string>& names) override;
   Error ExecuteUmount() override { return {}; }
   std::pair<std::map<std::string, std::string>, Error> GetUsbDevices() override;
   std::pair<std::string, bool> HasUsbAlreadyMounted() override;
-  bool IsUsbAlreadyMounted(const std::string&) override { return key_.state == UsbKey::State::kMounted; }
+  bool IsUsbAlreadyMounted(const std::string&) override {
+    return key_.state == UsbKey::State::kMounted;
+  }
   Error RebootDevice(const std::string& message) override;
 
  private:
@@ -169,7 +175,9 @@ class SimModem : public interface_4g::ModemInterface {
   std::pair<std::string, Error> GetNetworkName() override;
   interface_4g::Interface4GStatus GetSignalInfo() override;
   std::pair<std::int8_t, Error> GetSignalLevel() override;
-  std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() override { return {{}, error()}; }
+  std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() override {
+    return {{}, error()};
+  }
   Error SendSMS(const std::string&, const std::string&) override { return error(); }
   void StartSMSListener(interface_4g::SMSCallback) override {}
 

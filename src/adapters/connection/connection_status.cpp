@@ -195,9 +195,12 @@ std::string getDhcpOrStatic(const std::string& iface) {
   netifaces::InterfaceSet set = netifaces::Parse({{"path", lib_util::settings().interfaces_path}});
   if (set.Adapters.size() <= index) return "";
   switch (set.Adapters[index].AddrSource) {
-    case netifaces::DHCP: return NameOf(DchpOnOff, ON);
-    case netifaces::STATIC: return NameOf(DchpOnOff, OFF);
-    default: return "";
+    case netifaces::DHCP:
+      return NameOf(DchpOnOff, ON);
+    case netifaces::STATIC:
+      return NameOf(DchpOnOff, OFF);
+    default:
+      return "";
   }
 }
 

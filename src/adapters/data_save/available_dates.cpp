@@ -42,8 +42,8 @@ std::pair<CivilDay, lib_util::Error> ParseCivilDay(std::string_view text) {
   };
   int y = 0, m = 0, d = 0;
   if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d)) return fail();
-  const chr::year_month_day ymd{chr::year{y}, chr::month{static_cast<unsigned>(m)},
-                                chr::day{static_cast<unsigned>(d)}};
+  const chr::year_month_day ymd{
+      chr::year{y}, chr::month{static_cast<unsigned>(m)}, chr::day{static_cast<unsigned>(d)}};
   if (!ymd.ok()) return fail();
   return {CivilDay{y, static_cast<unsigned>(m), static_cast<unsigned>(d)}, {}};
 }
@@ -63,7 +63,6 @@ Instant StartOfDay(const date::time_zone* zone, CivilDay day) {
   const auto sys = zone->to_sys(local, date::choose::earliest);
   return Instant(chr::time_point_cast<Instant::Duration>(sys));
 }
-
 
 namespace {
 
@@ -113,11 +112,14 @@ std::pair<std::vector<Instant>, lib_util::Error> mongoCtx::GetOutputAvailableDat
 }
 
 std::pair<std::vector<Instant>, lib_util::Error> mongoCtx::getAvailableDatesCommon(
-    const std::string& unitId, const std::string& timeZone,
+    const std::string& unitId,
+    const std::string& timeZone,
     const mongo::Collection& collection) const {
   const std::string name = collection.Name();
-  log::Debugf("Get available dates from collection '%s' for unit: '%s' with timezone: %s", name,
-              unitId, timeZone);
+  log::Debugf("Get available dates from collection '%s' for unit: '%s' with timezone: %s",
+              name,
+              unitId,
+              timeZone);
 
   // The zone is looked up before anything is sent: an unknown name costs no request.
   auto [zone, zone_err] = LoadZone(timeZone);
@@ -129,7 +131,9 @@ std::pair<std::vector<Instant>, lib_util::Error> mongoCtx::getAvailableDatesComm
   // The cursor is closed when it goes out of scope, on every way out.
   auto cursor = mongo::FindCursor::Aggregate(collection, DaysPipeline(unitId, timeZone));
   if (cursor.find_error()) {
-    log::Errorf("Error aggregating data from collection '%s' for unit %s: %v", name, unitId,
+    log::Errorf("Error aggregating data from collection '%s' for unit %s: %v",
+                name,
+                unitId,
                 cursor.find_error());
     return {{}, cursor.find_error()};
   }
@@ -150,7 +154,10 @@ std::pair<std::vector<Instant>, lib_util::Error> mongoCtx::getAvailableDatesComm
     dates.push_back(StartOfDay(zone, day));
   }
   log::Debugf("Found %d unique dates from collection '%s' for unit %s in timezone %s",
-              dates.size(), name, unitId, timeZone);
+              dates.size(),
+              name,
+              unitId,
+              timeZone);
   return {std::move(dates), {}};
 }
 

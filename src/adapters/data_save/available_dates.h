@@ -5,11 +5,11 @@
 // Stateless functions, safe from any thread.
 #pragma once
 
+#include <date/tz.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <date/tz.h>
 
 #include "lib_util/error.h"
 #include "lib_util/time/instant.h"

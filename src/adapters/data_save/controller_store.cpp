@@ -20,11 +20,11 @@ using ControllerAnswer = std::pair<ControllerConfig, lib_util::Error>;
 // A reading error caused by the stored "time_zone" value.
 bool IsTimeZoneError(const lib_util::Error& err) {
   std::string text = err.message();
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(std::tolower(c));
+  });
   return text.find("time_zone") != std::string::npos ||
-         text.find("timezone") != std::string::npos ||
-         text.find("time zone") != std::string::npos;
+         text.find("timezone") != std::string::npos || text.find("time zone") != std::string::npos;
 }
 
 // The answer for the document found (or the find's error). A "time_zone" that

@@ -27,9 +27,12 @@ const std::map<TableName, std::string>& tablesName() {
 
 const std::vector<std::string>& TablesDb() {
   static const std::vector<std::string> list = {
-      mongoCtx::Name(TableName::CONTROLLER),  mongoCtx::Name(TableName::EQUIPMENTS),
-      mongoCtx::Name(TableName::DEVICES),     mongoCtx::Name(TableName::EVENTS),
-      mongoCtx::Name(TableName::AVERAGE),     mongoCtx::Name(TableName::INST_DATA),
+      mongoCtx::Name(TableName::CONTROLLER),
+      mongoCtx::Name(TableName::EQUIPMENTS),
+      mongoCtx::Name(TableName::DEVICES),
+      mongoCtx::Name(TableName::EVENTS),
+      mongoCtx::Name(TableName::AVERAGE),
+      mongoCtx::Name(TableName::INST_DATA),
       mongoCtx::Name(TableName::GAUGELIST),
   };
   return list;
@@ -94,8 +97,11 @@ void mongoCtx::CreateAll() {
   lib_util::IgnoreError(mongo::CreateIndex(DevicesTableMongo(entry), id_index), kIndexThere);
   CreateCollection(db, Name(TableName::EQUIPMENTS));
   lib_util::IgnoreError(mongo::CreateIndex(EquipmentsTableMongo(entry), id_index), kIndexThere);
-  for (TableName t : {TableName::AVERAGE, TableName::INST_DATA, TableName::EVENTS,
-                      TableName::LOCAL_STORAGE, TableName::BLACK_LISTED_TOKENS}) {
+  for (TableName t : {TableName::AVERAGE,
+                      TableName::INST_DATA,
+                      TableName::EVENTS,
+                      TableName::LOCAL_STORAGE,
+                      TableName::BLACK_LISTED_TOKENS}) {
     CreateCollection(db, Name(t));
   }
   CreateCollection(db, Name(TableName::PENDING_MESSAGE));
@@ -113,9 +119,15 @@ void mongoCtx::CreateAll() {
 void mongoCtx::DeleteAll() {
   {
     auto entry = Client();
-    for (TableName t : {TableName::EQUIPMENTS, TableName::DEVICES, TableName::AVERAGE,
-                        TableName::INST_DATA, TableName::EVENTS, TableName::LOCAL_STORAGE,
-                        TableName::PENDING_MESSAGE, TableName::GAUGELIST, TableName::ALARMS}) {
+    for (TableName t : {TableName::EQUIPMENTS,
+                        TableName::DEVICES,
+                        TableName::AVERAGE,
+                        TableName::INST_DATA,
+                        TableName::EVENTS,
+                        TableName::LOCAL_STORAGE,
+                        TableName::PENDING_MESSAGE,
+                        TableName::GAUGELIST,
+                        TableName::ALARMS}) {
       // A collection that is not there is dropped already.
       lib_util::IgnoreError(mongo::Drop(Table(entry, Name(t))), "failures are ignored");
     }

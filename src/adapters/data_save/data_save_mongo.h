@@ -116,7 +116,8 @@ class mongoCtx : public apis::GlobalPersistence {
   std::pair<entities::IDevice, Error> FindDeviceBy(const std::string& fieldToFind,
                                                    const std::string& ref) override;
   std::pair<std::vector<entities::IDevice>, Error> FindDevicesByFieldAndType(
-      const std::string& fieldToFind, const std::string& value,
+      const std::string& fieldToFind,
+      const std::string& value,
       const entities::DeviceType& typeDevice) override;
   Error SaveDevice(const entities::IDevice& idevice) override;
   Error UpdateDeviceId(const std::string& oldDeviceId, const std::string& newDeviceId) override;
@@ -172,7 +173,8 @@ class mongoCtx : public apis::GlobalPersistence {
   // The shared body of the two: the unit's days in `collection`, cut in the
   // zone `timeZone` by one aggregation (answers as described there).
   std::pair<std::vector<Instant>, Error> getAvailableDatesCommon(
-      const std::string& unitId, const std::string& timeZone,
+      const std::string& unitId,
+      const std::string& timeZone,
       const mongo::Collection& collection) const;
 
   // Configuration export and import (exportDataMongo.cpp, importDataMongo.cpp).

@@ -26,7 +26,8 @@ IDevice DeviceOfMap(const record::Any::Document& map) {
 
 // Saves that replace the whole document matched by `filter` (or insert it).
 template <class Module>
-lib_util::Error ReplaceModule(const mongo::Collection& coll, const BsonDoc& filter,
+lib_util::Error ReplaceModule(const mongo::Collection& coll,
+                              const BsonDoc& filter,
                               const Module& module) {
   auto [doc, encode_err] = mongo::ToDoc(module);
   if (encode_err) return encode_err;
@@ -37,7 +38,8 @@ lib_util::Error ReplaceModule(const mongo::Collection& coll, const BsonDoc& filt
 
 // findOne by "id" into a module record; the record stays empty on failure.
 template <class Module>
-lib_util::Error FindModuleById(const mongo::Collection& coll, const std::string& id,
+lib_util::Error FindModuleById(const mongo::Collection& coll,
+                               const std::string& id,
                                Module& module) {
   BsonDoc filter;
   filter.Text("id", id);
@@ -71,7 +73,9 @@ std::pair<IDevice, lib_util::Error> mongoCtx::FindDeviceBy(const std::string& fi
 }
 
 std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAndType(
-    const std::string& fieldToFind, const std::string& value, const entities::DeviceType& typeDevice) {
+    const std::string& fieldToFind,
+    const std::string& value,
+    const entities::DeviceType& typeDevice) {
   log::Debug("FindDevicesByFieldAndType ", fieldToFind, " : ", value, " type:", typeDevice);
   if (auto err = CheckFieldName(fieldToFind)) return {{}, err};
   BsonDoc filter;
@@ -82,8 +86,14 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAnd
   auto entry = Client();
   mongo::FindCursor cursor(DevicesTableMongo(entry), filter, nullptr);
   if (cursor.find_error()) {
-    log::Error("Error in FindDevicesByFieldAndType:", fieldToFind, " ", value, " type Device:",
-               typeDevice, " ", cursor.find_error().message());
+    log::Error("Error in FindDevicesByFieldAndType:",
+               fieldToFind,
+               " ",
+               value,
+               " type Device:",
+               typeDevice,
+               " ",
+               cursor.find_error().message());
     return {{}, lib_util::ElementDoesNotExists()};
   }
   std::vector<IDevice> devices;

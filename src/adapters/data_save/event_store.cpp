@@ -58,8 +58,7 @@ EventList mongoCtx::ListEvents() {
   return FindEvents(EventsTableMongo(entry), BsonDoc());
 }
 
-EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays,
-                                    int64_t eventCode) {
+EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays, int64_t eventCode) {
   lib_util::Instant start = HoursBefore(lib_util::clock::Now(), forDays, FirstInstant());
   BsonDoc target, after, by_code;
   target.Text("target_id", unitId);

@@ -20,7 +20,8 @@ bool IsUsableFileNamePart(const std::string& name) {
          name.find('\0') == std::string::npos;
 }
 
-Error ExportData(interfaces::GeneralPersistence& persistence, interfaces::Mount& mount,
+Error ExportData(interfaces::GeneralPersistence& persistence,
+                 interfaces::Mount& mount,
                  const std::vector<std::string>& tablesToExport) {
   if (auto [text, mounted] = mount.HasUsbAlreadyMounted(); !mounted) return {};
   auto failures = DataExport(persistence, tablesToExport);
@@ -44,8 +45,13 @@ std::map<std::string, Error> DataExport(interfaces::GeneralPersistence& persiste
 
 Error ExportSingleTable(interfaces::GeneralPersistence& persistence, const std::string& name) {
   if (!IsUsableFileNamePart(name)) return Error("invalid collection name");
-  return handleExport({"-c", name, "-d", persistence.GetDataBaseName(), "--jsonFormat=relaxed",
-                       "-o", name + ".json"});
+  return handleExport({"-c",
+                       name,
+                       "-d",
+                       persistence.GetDataBaseName(),
+                       "--jsonFormat=relaxed",
+                       "-o",
+                       name + ".json"});
 }
 
 Error handleExport(const std::vector<std::string>& args) {

@@ -23,7 +23,8 @@ namespace data_save {
 // it. No key: no error and nothing done. Otherwise the move's error when it
 // fails; else, when collections failed, one of them as its name immediately
 // followed by its failure text; else no error.
-lib_util::Error ExportData(interfaces::GeneralPersistence& persistence, interfaces::Mount& mount,
+lib_util::Error ExportData(interfaces::GeneralPersistence& persistence,
+                           interfaces::Mount& mount,
                            const std::vector<std::string>& tablesToExport);
 
 // Exports each collection in list order; a failure does not stop the others.

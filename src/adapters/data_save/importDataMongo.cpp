@@ -29,7 +29,8 @@ const char* const kInvalidSerialNumber = "invalid serial number";
 
 }  // namespace
 
-Error ImportData(interfaces::Persistence& persistence, interfaces::Mount& /*mount*/,
+Error ImportData(interfaces::Persistence& persistence,
+                 interfaces::Mount& /*mount*/,
                  const std::vector<std::string>& tablesToImport) {
   // A controller that does not read leaves the serial number empty.
   auto [controller, readErr] = persistence.GetController();
@@ -61,7 +62,8 @@ std::map<std::string, Error> DataImport(interfaces::GeneralPersistence& persiste
   return failures;
 }
 
-Error ImportTable(interfaces::GeneralPersistence& persistence, const std::string& tableName,
+Error ImportTable(interfaces::GeneralPersistence& persistence,
+                  const std::string& tableName,
                   const std::string& controllerNumber) {
   if (!IsUsableFileNamePart(tableName)) return Error("invalid collection name");
   if (!IsUsableSerialNumber(controllerNumber)) return Error(kInvalidSerialNumber);

@@ -25,7 +25,8 @@ namespace data_save {
 // for each failed collection, its name, ": " and its failure text, joined by
 // "; " in no set order. A serial number holding "/" or NUL reads no file and
 // answers "import errors: invalid serial number". `mount` is not consulted.
-lib_util::Error ImportData(interfaces::Persistence& persistence, interfaces::Mount& mount,
+lib_util::Error ImportData(interfaces::Persistence& persistence,
+                           interfaces::Mount& mount,
                            const std::vector<std::string>& tablesToImport);
 
 // Imports each collection in list order; a failure does not stop the others.
@@ -39,7 +40,8 @@ std::map<std::string, lib_util::Error> DataImport(interfaces::GeneralPersistence
 // "/" or NUL is refused before any file is read. Otherwise handleImport's
 // answer.
 lib_util::Error ImportTable(interfaces::GeneralPersistence& persistence,
-                            const std::string& tableName, const std::string& controllerNumber);
+                            const std::string& tableName,
+                            const std::string& controllerNumber);
 
 // Runs the import facility with an import command line ("-c", collection,
 // "-d", database, "--file=" + file, "--type=json"). No error once the file is

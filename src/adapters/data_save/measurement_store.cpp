@@ -42,7 +42,8 @@ BsonDoc UnitFilter(const std::string& unitId) {
 }
 
 // The find of a time-window read: a failed find ends the process.
-mongo::FindCursor FindOrExit(const mongo::Collection& coll, const BsonDoc& filter,
+mongo::FindCursor FindOrExit(const mongo::Collection& coll,
+                             const BsonDoc& filter,
                              const BsonDoc* opts) {
   mongo::FindCursor cursor(coll, filter, opts);
   if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
@@ -118,8 +119,7 @@ mongoCtx::GetAverageOutputDataUnitSince(const std::string& unitId, uint64_t hour
   auto cursor = FindOrExit(AverageOutputDataUnitTable(entry), TimeFilter(unitId, cond), &opts);
   log::Debug("PPPPPPPPPPPPPPPPPPPPPPPPPPPPP timeStart = ", timeStart, "hours = ", hours);
   auto answer = ReadWindow<AverageOutputDataUnit>(cursor);
-  log::Debug("PPPPPPPPPPPPPPPPPPPPPPPPPPPPP resultsresultsresultsresults = ",
-             answer.first.size());
+  log::Debug("PPPPPPPPPPPPPPPPPPPPPPPPPPPPP resultsresultsresultsresults = ", answer.first.size());
   return answer;
 }
 
@@ -127,9 +127,8 @@ std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataF
     const std::string& unitId, Instant timeForDay) {
   const Instant dayEnd = AddSaturated(timeForDay, std::chrono::seconds(86399));
   auto entry = Client();
-  auto cursor =
-      FindOrExit(OutputDataUnitTable(entry), TimeFilter(unitId, Between(timeForDay, dayEnd)),
-                 nullptr);
+  auto cursor = FindOrExit(
+      OutputDataUnitTable(entry), TimeFilter(unitId, Between(timeForDay, dayEnd)), nullptr);
   log::Warn(timeForDay);
   return ReadWindow<OutputDataUnit>(cursor);
 }
@@ -138,21 +137,23 @@ std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataT
     const std::string& unitId, Instant startTime, Instant endTime) {
   log::Debug("TimeStart:", startTime, "TimeEnd:", endTime);
   auto entry = Client();
-  auto cursor =
-      FindOrExit(OutputDataUnitTable(entry), TimeFilter(unitId, Between(startTime, endTime)),
-                 nullptr);
+  auto cursor = FindOrExit(
+      OutputDataUnitTable(entry), TimeFilter(unitId, Between(startTime, endTime)), nullptr);
   auto answer = ReadWindow<OutputDataUnit>(cursor);
-  log::Debug("List of data output for date range:", startTime, " to ", endTime, " count:",
+  log::Debug("List of data output for date range:",
+             startTime,
+             " to ",
+             endTime,
+             " count:",
              answer.first.size());
   return answer;
 }
 
-std::pair<std::vector<AverageOutputDataUnit>, lib_util::Error>
-mongoCtx::GetAverageOutputTimeRange(const std::string& unitId, Instant startTime,
-                                    Instant endTime) {
+std::pair<std::vector<AverageOutputDataUnit>, lib_util::Error> mongoCtx::GetAverageOutputTimeRange(
+    const std::string& unitId, Instant startTime, Instant endTime) {
   auto entry = Client();
-  auto cursor = FindOrExit(AverageOutputDataUnitTable(entry),
-                           TimeFilter(unitId, Between(startTime, endTime)), nullptr);
+  auto cursor = FindOrExit(
+      AverageOutputDataUnitTable(entry), TimeFilter(unitId, Between(startTime, endTime)), nullptr);
   return ReadWindow<AverageOutputDataUnit>(cursor);
 }
 

@@ -1,12 +1,12 @@
 // The pending-message queue: references to records the publisher still has to
 // send to the remote server, in "pending_message".
+#include <algorithm>
+#include <tuple>
+
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/bulk_write.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
-
-#include <algorithm>
-#include <tuple>
 
 namespace data_save {
 
@@ -62,7 +62,8 @@ struct Queued {
 // Sends the group's messages that are not refused as ordered bulk replace-one
 // upserts and records each one's result. Once `unreachable` is set (here or
 // by an earlier group) the rest fail with it at once.
-void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
+void SendGroup(const mongo::Collection& coll,
+               std::vector<Queued>& group,
                lib_util::Error& unreachable) {
   std::vector<Queued*> to_send;
   for (auto& q : group) {
@@ -140,7 +141,8 @@ void SendGroup(const mongo::Collection& coll, std::vector<Queued>& group,
 
 void mongoCtx::SavePendingMessages(
     const std::function<std::optional<entities::PendingMessage>()>& next,
-    const std::function<void()>& before, const std::function<void(const Error&)>& done) {
+    const std::function<void()>& before,
+    const std::function<void(const Error&)>& done) {
   auto entry = Client();
   auto coll = PendingMessageMongo(entry);
   lib_util::Error unreachable;

@@ -32,7 +32,8 @@ inline lib_util::Instant LastInstant() {
 // way. The measurement windows keep the default floor; the event journal
 // passes FirstInstant().
 template <std::integral Hours>
-lib_util::Instant HoursBefore(lib_util::Instant now, Hours hours,
+lib_util::Instant HoursBefore(lib_util::Instant now,
+                              Hours hours,
                               lib_util::Instant floor = EarliestWindowStart()) {
   constexpr int64_t kMicrosPerHour = int64_t{3600} * 1000 * 1000;
   int64_t back = 0;

@@ -21,8 +21,9 @@ std::vector<std::string> g_secrets;  // longest first
 void SetDisplaySecrets(std::vector<std::string> secrets) {
   std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
   // Longest first, so that a key holding another is masked whole.
-  std::stable_sort(secrets.begin(), secrets.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::stable_sort(secrets.begin(), secrets.end(), [](const std::string& a, const std::string& b) {
+    return a.size() > b.size();
+  });
   std::lock_guard<std::mutex> lock(g_secrets_mu);
   g_secrets = std::move(secrets);
 }

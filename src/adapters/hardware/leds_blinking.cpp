@@ -25,8 +25,10 @@ void Blink(const entities::Device& card, interfaces::RemotePublisher& publisher)
 
 }  // namespace
 
-void LedsBlinking(const std::string& deviceType, const entities::ModuleMeasure& deviceMeasure,
-                  const entities::ModuleGPIO& gpioDevice, interfaces::RemotePublisher& remotePublisher) {
+void LedsBlinking(const std::string& deviceType,
+                  const entities::ModuleMeasure& deviceMeasure,
+                  const entities::ModuleGPIO& gpioDevice,
+                  interfaces::RemotePublisher& remotePublisher) {
   if (deviceType == "measure") Blink(deviceMeasure.Device, remotePublisher);
   if (deviceType == "gpio") Blink(gpioDevice.Device, remotePublisher);
 }

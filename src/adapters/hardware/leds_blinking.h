@@ -18,7 +18,9 @@ namespace hardware {
 // the card's MonitoredUnitId is "" or "0", {"blink_led_N":true} when it is one
 // character N from "1" to "4"; any other value sends nothing. The publisher's
 // error is not examined and nothing is logged.
-void LedsBlinking(const std::string& deviceType, const entities::ModuleMeasure& deviceMeasure,
-                  const entities::ModuleGPIO& gpioDevice, interfaces::RemotePublisher& remotePublisher);
+void LedsBlinking(const std::string& deviceType,
+                  const entities::ModuleMeasure& deviceMeasure,
+                  const entities::ModuleGPIO& gpioDevice,
+                  interfaces::RemotePublisher& remotePublisher);
 
 }  // namespace hardware

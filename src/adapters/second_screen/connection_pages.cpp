@@ -32,7 +32,8 @@ entities::ControllerConfig controllerOrEmpty(SecondScreenCtx& ctx, std::string_v
 }  // namespace
 
 std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action*/) {
-  if (!ServicePresent(ctx.Gpersistence, "Connection page", "database")) return T("Controller~~does not~~exist");
+  if (!ServicePresent(ctx.Gpersistence, "Connection page", "database"))
+    return T("Controller~~does not~~exist");
   auto [controller, err] = ctx.Gpersistence->GetController();
   if (err) return T("Controller~~does not~~exist");
   maskKeysOf(controller);
@@ -49,7 +50,8 @@ std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/)
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "4G test page");
   lib_util::IgnoreError(hardware::DisplayOnScreen(T("5.1 4G test~~in progress")),
                         "logged by DisplayOnScreen");
-  entities::CurrentConnectionStatus status = connection::FourGConnectionState(controller, ctx.Modem);
+  entities::CurrentConnectionStatus status =
+      connection::FourGConnectionState(controller, ctx.Modem);
   // The test has logged why (no modem, or the modem's error); without a modem
   // its empty status shows the unconnected text.
   if (status.Connected) {
@@ -58,8 +60,12 @@ std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/)
   return T("5.1 Status:~~not connected") + T("~~Level: ") + T(status.Message);
 }
 
-std::string screenConnection(SecondScreenCtx&, ButtonAction) { return T("3. Sceen as an~~access point"); }
-std::string screenQuestion(SecondScreenCtx&, ButtonAction) { return T("3.1 Connect~~screen via~~wifi?"); }
+std::string screenConnection(SecondScreenCtx&, ButtonAction) {
+  return T("3. Sceen as an~~access point");
+}
+std::string screenQuestion(SecondScreenCtx&, ButtonAction) {
+  return T("3.1 Connect~~screen via~~wifi?");
+}
 
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "Access point page");
@@ -71,7 +77,8 @@ std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   // No access point to join: neither its key nor its address is shown.
   if (err) return T("Access point~~not started");
   // The key goes to the screen only: this text is never logged.
-  return T("Access point on~~PW:") + controller.AccessModeKey + T("~~Browser Address:~~192.168.100.1");
+  return T("Access point on~~PW:") + controller.AccessModeKey +
+         T("~~Browser Address:~~192.168.100.1");
 }
 
 std::string disableAccessMode(SecondScreenCtx& /*ctx*/, ButtonAction /*action*/) {

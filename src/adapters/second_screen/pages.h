@@ -35,7 +35,9 @@ namespace second_screen {
 // Whether a service handle is set; when it is not, logs at error level
 // "<page>: no <service>", the reason the page shows its failure text.
 template <class Service>
-bool ServicePresent(const std::shared_ptr<Service>& handle, std::string_view page, std::string_view service) {
+bool ServicePresent(const std::shared_ptr<Service>& handle,
+                    std::string_view page,
+                    std::string_view service) {
   if (handle) return true;
   lib_util::log::Error(std::string(page) + ": no " + std::string(service));
   return false;

@@ -21,7 +21,8 @@ const std::map<StateValue, State> states = {
     {EXPORT_CONFIG, {IMPORT_CONFIG, IMPORT_EXPORT, EXECUTE_EXPORT, exportStart}},
     {IMPORT_CONFIG, {NO_OP_STATE, EXPORT_CONFIG, EXECUTE_IMPORT, importStart}},
     {REBOOT_STATE, {NO_OP_STATE, ASSISTANCE_SUPPORT, REBOOT_ONGOING, displayReboot}},
-    {INSIDE_MOD_IDEN, {INSIDE_MOD_IDEN, MODULES_IDEN_STATE, LED_IDENT_STATE, nextInsideModuleIdent}},
+    {INSIDE_MOD_IDEN,
+     {INSIDE_MOD_IDEN, MODULES_IDEN_STATE, LED_IDENT_STATE, nextInsideModuleIdent}},
     {REBOOT_ONGOING, {NO_OP_STATE, REBOOT_STATE, NO_OP_STATE, displayRebootOnging}},
     {FOURG_STATE_OG, {NO_OP_STATE, FOURG_TEST_STATE, NO_OP_STATE, display4GStateOngoing}},
     {IMPORT_EXPORT, {INITIAL_STATE, MODULES_IDEN_STATE, EXPORT_CONFIG, importExportDisplay}},
@@ -31,8 +32,12 @@ const std::map<StateValue, State> states = {
 };
 
 const std::map<std::string, std::string> StateTranslation = {
-    {"ok", ""},         {"technical_alarm", ""}, {"statistical_alarm", ""},
-    {"low_level_alarm", ""}, {"relearning", ""},      {"recalculation", ""},
+    {"ok", ""},
+    {"technical_alarm", ""},
+    {"statistical_alarm", ""},
+    {"low_level_alarm", ""},
+    {"relearning", ""},
+    {"recalculation", ""},
 };
 
 namespace {

@@ -87,13 +87,13 @@ extern const std::map<std::string, std::string> StateTranslation;
 struct SecondScreenCtx {
   StateValue latestState = INITIAL_STATE;  // the current state
   std::shared_ptr<interfaces::Persistence> Gpersistence;
-  std::shared_ptr<interfaces::RemotePublisher> GremotePublisher;  // for the LED command
+  std::shared_ptr<interfaces::RemotePublisher> GremotePublisher;   // for the LED command
   std::function<lib_util::Error(const std::string&)> displayFunc;  // shows a text
-  std::string lastMessage;  // the text last shown
-  int UnitNumber = 0;       // index of the unit shown by the unit pages; -1: before the first
+  std::string lastMessage;                                         // the text last shown
+  int UnitNumber = 0;          // index of the unit shown by the unit pages; -1: before the first
   entities::Unit CurrentUnit;  // the unit last shown by a unit page
   std::shared_ptr<interfaces::System> systPers;  // system services; the USB key's Mount
-  lib_util::Instant TimeStart;  // not used by the pages (they use second_screen::TimeStart)
+  lib_util::Instant TimeStart;      // not used by the pages (they use second_screen::TimeStart)
   interface_4g::ModemHandle Modem;  // the 4G modem; null: none
 
   // Starts the menu: state 0 becomes the current state, its page runs (with

@@ -43,7 +43,9 @@ std::string displayUnits(SecondScreenCtx& ctx, ButtonAction /*action*/) {
 std::string displayConnection(SecondScreenCtx&, ButtonAction) { return T("2. Connection~~status"); }
 std::string display4GState(SecondScreenCtx&, ButtonAction) { return T("5. 4G test"); }
 std::string displaySupport(SecondScreenCtx&, ButtonAction) { return T("4. Support"); }
-std::string displayReboot(SecondScreenCtx&, ButtonAction) { return T("4.2 Reboot the~~controller?"); }
+std::string displayReboot(SecondScreenCtx&, ButtonAction) {
+  return T("4.2 Reboot the~~controller?");
+}
 
 std::string assistanceDisplay(SecondScreenCtx&, ButtonAction) {
   return T(languages::translations::MessageKey(kSupportTextKey));
@@ -86,8 +88,8 @@ std::string unitDetails(SecondScreenCtx& ctx, const entities::Unit& unit) {
   for (const std::string& state : unit.UnitFlagsAndAlarms.SimultaneousUnitState) {
     lines += "- " + T(UnitStateLabel(state)) + "~~";
   }
-  return "1." + std::to_string(ctx.UnitNumber + 1) + " " + T(unit.Equipment.Name) + T("~~Id Number=") +
-         T(unit.Equipment.Id) + "~~" + T(lines);
+  return "1." + std::to_string(ctx.UnitNumber + 1) + " " + T(unit.Equipment.Name) +
+         T("~~Id Number=") + T(unit.Equipment.Id) + "~~" + T(lines);
 }
 
 }  // namespace second_screen

@@ -30,7 +30,9 @@ bool keyMounted(SecondScreenCtx& ctx, std::string_view page, std::string* pageTe
 
 }  // namespace
 
-std::string importExportDisplay(SecondScreenCtx&, ButtonAction) { return T("7. Import/Export~~USB"); }
+std::string importExportDisplay(SecondScreenCtx&, ButtonAction) {
+  return T("7. Import/Export~~USB");
+}
 std::string exportStart(SecondScreenCtx&, ButtonAction) { return T("7.1 Export the~~config?"); }
 std::string importStart(SecondScreenCtx&, ButtonAction) { return T("7.2 Import the~~config?"); }
 

@@ -8,7 +8,8 @@ namespace {
 
 struct Current {
   std::mutex mu;
-  std::shared_ptr<const Localizer> localizer = std::make_shared<const Localizer>(Localizer{"en_GB", Printer("en_GB")});
+  std::shared_ptr<const Localizer> localizer =
+      std::make_shared<const Localizer>(Localizer{"en_GB", Printer("en_GB")});
 };
 
 Current& current() {
@@ -55,7 +56,9 @@ void GlobalLocalizer::Set(std::string_view tag) {
   c.localizer = std::move(next);
 }
 
-std::string GlobalLocalizer::Sprintf(std::string_view key) const { return Snapshot()->Printer.Sprintf(key); }
+std::string GlobalLocalizer::Sprintf(std::string_view key) const {
+  return Snapshot()->Printer.Sprintf(key);
+}
 
 std::string T(std::string_view key) { return localizer.Sprintf(key); }
 

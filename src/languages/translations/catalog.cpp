@@ -33,7 +33,8 @@ constexpr FixedText SupportText(std::string_view head) {
 }
 constexpr std::size_t kSupportRoom = sizeof(FixedText::data) - 1;  // keeps a final NUL
 static_assert(SUPPORT_EMAIL.rfind('.') != std::string_view::npos);
-static_assert(std::string_view("4.1 Assistance~~Tel.").size() + SUPPORT_TELEPHONE.size() + SUPPORT_EMAIL.size() + 3 <=
+static_assert(std::string_view("4.1 Assistance~~Tel.").size() + SUPPORT_TELEPHONE.size() +
+                  SUPPORT_EMAIL.size() + 3 <=
               kSupportRoom);
 
 constexpr FixedText kSupportEn = SupportText("4.1 Assistance~~Tel.");
@@ -325,11 +326,13 @@ static_assert(KeysUnique(), "a message key appears twice");
 
 constexpr bool NoPercent(const char* const* texts) {
   for (int i = 0; i < kMessageCount; ++i) {
-    if (texts[i] != nullptr && std::string_view(texts[i]).find('%') != std::string_view::npos) return false;
+    if (texts[i] != nullptr && std::string_view(texts[i]).find('%') != std::string_view::npos)
+      return false;
   }
   return true;
 }
-static_assert(NoPercent(kKeys) && NoPercent(kGerman.data()) && NoPercent(kFrench) && NoPercent(kSpanish),
+static_assert(NoPercent(kKeys) && NoPercent(kGerman.data()) && NoPercent(kFrench) &&
+                  NoPercent(kSpanish),
               "a catalogue text holds a per-cent sign");
 
 constexpr bool Ascii(const char* const* texts) {
@@ -372,9 +375,15 @@ struct LocaleTable {
   const char* const* texts;
 };
 constexpr LocaleTable kLocales[] = {
-    {"de_DE", kGerman.data()}, {"en_GB", kKeys},     {"en_US", kNone.data()},
-    {"es_ES", kSpanish},       {"fr_FR", kFrench},   {"hu_HU", kNone.data()},
-    {"it_IT", kNone.data()},   {"nl_NL", kNone.data()}, {"pl_PL", kNone.data()},
+    {"de_DE", kGerman.data()},
+    {"en_GB", kKeys},
+    {"en_US", kNone.data()},
+    {"es_ES", kSpanish},
+    {"fr_FR", kFrench},
+    {"hu_HU", kNone.data()},
+    {"it_IT", kNone.data()},
+    {"nl_NL", kNone.data()},
+    {"pl_PL", kNone.data()},
 };
 
 }  // namespace

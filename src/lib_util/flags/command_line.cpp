@@ -2,8 +2,10 @@
 
 namespace lib_util::flags {
 
-std::optional<int> ParseCommandLine(FlagSet& flags, const std::vector<std::string>& args,
-                                    std::ostream& out, std::vector<std::string>* rest) {
+std::optional<int> ParseCommandLine(FlagSet& flags,
+                                    const std::vector<std::string>& args,
+                                    std::ostream& out,
+                                    std::vector<std::string>* rest) {
   ParseResult r = flags.Parse(args);
   switch (r.outcome) {
     case ParseResult::Outcome::kParsed:
@@ -21,8 +23,11 @@ std::optional<int> ParseCommandLine(FlagSet& flags, const std::vector<std::strin
   return 2;
 }
 
-std::optional<int> ParseCommandLine(FlagSet& flags, int argc, const char* const* argv,
-                                    std::ostream& out, std::vector<std::string>* rest) {
+std::optional<int> ParseCommandLine(FlagSet& flags,
+                                    int argc,
+                                    const char* const* argv,
+                                    std::ostream& out,
+                                    std::vector<std::string>* rest) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return ParseCommandLine(flags, args, out, rest);

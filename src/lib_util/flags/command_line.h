@@ -18,11 +18,16 @@ namespace lib_util::flags {
 // Answers std::nullopt when the options parsed, with the remaining arguments
 // in `*rest` when given. On help, writes the usage to `out` and answers 0; on a
 // bad option, writes the error line, then the usage, and answers 2.
-std::optional<int> ParseCommandLine(FlagSet& flags, const std::vector<std::string>& args,
-                                    std::ostream& out, std::vector<std::string>* rest = nullptr);
+std::optional<int> ParseCommandLine(FlagSet& flags,
+                                    const std::vector<std::string>& args,
+                                    std::ostream& out,
+                                    std::vector<std::string>* rest = nullptr);
 
 // The same for `main`'s arguments (argv[0], the program, is skipped).
-std::optional<int> ParseCommandLine(FlagSet& flags, int argc, const char* const* argv,
-                                    std::ostream& out, std::vector<std::string>* rest = nullptr);
+std::optional<int> ParseCommandLine(FlagSet& flags,
+                                    int argc,
+                                    const char* const* argv,
+                                    std::ostream& out,
+                                    std::vector<std::string>* rest = nullptr);
 
 }  // namespace lib_util::flags

@@ -104,9 +104,9 @@ std::pair<std::int64_t, std::string> parseInt(std::string_view s0) {
   const std::uint64_t limit = std::uint64_t{1} << 63;
   if (!negative && n >= limit) return {0, kRange};
   if (negative && n > limit) return {0, kRange};
-  if (negative) return {n == limit ? std::numeric_limits<std::int64_t>::min()
-                                   : -static_cast<std::int64_t>(n),
-                        ""};
+  if (negative)
+    return {n == limit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(n),
+            ""};
   return {static_cast<std::int64_t>(n), ""};
 }
 
@@ -147,15 +147,33 @@ std::string Quote(std::string_view text) {
       }
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
       default:
         if (c < 0x20 || c >= 0x7f) {
           out += "\\x";
@@ -192,7 +210,8 @@ FlagSet::Flag* FlagSet::declare(std::string_view name, Kind kind, std::string_vi
   return flag;
 }
 
-const std::string* FlagSet::String(std::string_view name, std::string default_value,
+const std::string* FlagSet::String(std::string_view name,
+                                   std::string default_value,
                                    std::string_view usage) {
   Flag* f = declare(name, Kind::kString, usage);
   f->default_text = default_value;
@@ -207,7 +226,8 @@ const bool* FlagSet::Bool(std::string_view name, bool default_value, std::string
   return &f->bool_value;
 }
 
-const std::int64_t* FlagSet::Int(std::string_view name, std::int64_t default_value,
+const std::int64_t* FlagSet::Int(std::string_view name,
+                                 std::int64_t default_value,
                                  std::string_view usage) {
   Flag* f = declare(name, Kind::kInt, usage);
   f->default_text = std::to_string(default_value);
@@ -266,7 +286,8 @@ ParseResult FlagSet::Parse(const std::vector<std::string>& args) {
       // as the first non-option.
       if (has_value) {
         auto b = parseBool(value);
-        if (!b) return fail("invalid boolean value " + Quote(value) + " for -" + name + ": parse error");
+        if (!b)
+          return fail("invalid boolean value " + Quote(value) + " for -" + name + ": parse error");
         flag.bool_value = *b;
       } else {
         flag.bool_value = true;
@@ -315,9 +336,15 @@ std::string FlagSet::Usage() const {
     }
     if (!quoted) {
       switch (flag.kind) {
-        case Kind::kString: value_name = "string"; break;
-        case Kind::kInt: value_name = "int"; break;
-        case Kind::kBool: value_name = ""; break;
+        case Kind::kString:
+          value_name = "string";
+          break;
+        case Kind::kInt:
+          value_name = "int";
+          break;
+        case Kind::kBool:
+          value_name = "";
+          break;
       }
     }
 

@@ -54,10 +54,12 @@ class FlagSet {
   // contains "=" or is declared twice is a programming error: the declaration
   // is ignored (the answer points at a value that stays at the default) and
   // every later Parse answers that error.
-  const std::string* String(std::string_view name, std::string default_value,
+  const std::string* String(std::string_view name,
+                            std::string default_value,
                             std::string_view usage);
   const bool* Bool(std::string_view name, bool default_value, std::string_view usage);
-  const std::int64_t* Int(std::string_view name, std::int64_t default_value,
+  const std::int64_t* Int(std::string_view name,
+                          std::int64_t default_value,
                           std::string_view usage);
 
   // Parses `args` (the arguments after the program name). Answers kParsed

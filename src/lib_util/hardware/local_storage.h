@@ -18,10 +18,10 @@ struct LocalStorage {
   friend bool operator==(const LocalStorage&, const LocalStorage&) = default;
 };
 
-CTL_RECORD(LocalStorage,
-           CTL_FIELD(DateTime, "date_time", "date_time", kOmitEmpty),
-           CTL_FIELD(Language, "language", "language", kOmitEmpty),
-           CTL_FIELD(GeographicalPosition, "geographical_position", "geographical_position",
-                     kOmitEmpty));
+CTL_RECORD(
+    LocalStorage,
+    CTL_FIELD(DateTime, "date_time", "date_time", kOmitEmpty),
+    CTL_FIELD(Language, "language", "language", kOmitEmpty),
+    CTL_FIELD(GeographicalPosition, "geographical_position", "geographical_position", kOmitEmpty));
 
 }  // namespace lib_util::hardware

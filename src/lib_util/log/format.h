@@ -27,9 +27,10 @@ struct FormatArg {
 
 template <class T>
 FormatArg MakeFormatArg(const T& v) {
-  return FormatArg{&v,
-                   [](const void* p, bool plus) { return ValueText(*static_cast<const T*>(p), plus); },
-                   IsTextType<std::decay_t<T>>::value};
+  return FormatArg{
+      &v,
+      [](const void* p, bool plus) { return ValueText(*static_cast<const T*>(p), plus); },
+      IsTextType<std::decay_t<T>>::value};
 }
 
 std::string FormatArgs(std::string_view fmt, const std::vector<FormatArg>& args);

@@ -34,9 +34,15 @@ std::string Timestamp() {
   year_month_day ymd{days};
   hh_mm_ss<milliseconds> hms{now - days};
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(ymd.year()),
-                unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
-                int(hms.minutes().count()), int(hms.seconds().count()),
+  std::snprintf(buf,
+                sizeof buf,
+                "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                int(ymd.year()),
+                unsigned(ymd.month()),
+                unsigned(ymd.day()),
+                int(hms.hours().count()),
+                int(hms.minutes().count()),
+                int(hms.seconds().count()),
                 int(hms.subseconds().count()));
   return buf;
 }
@@ -53,13 +59,20 @@ bool Wanted(Level level) {
 
 std::string_view LevelName(Level level) {
   switch (level) {
-    case Level::Panic: return "PANIC";
-    case Level::Fatal: return "FATAL";
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
+    case Level::Panic:
+      return "PANIC";
+    case Level::Fatal:
+      return "FATAL";
+    case Level::Error:
+      return "ERROR";
+    case Level::Warn:
+      return "WARN";
+    case Level::Info:
+      return "INFO";
+    case Level::Debug:
+      return "DEBUG";
+    case Level::Trace:
+      return "TRACE";
   }
   return "?";
 }

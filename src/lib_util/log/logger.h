@@ -17,7 +17,15 @@
 
 namespace lib_util::log {
 
-enum class Level : int { Panic = 0, Fatal = 1, Error = 2, Warn = 3, Info = 4, Debug = 5, Trace = 6 };
+enum class Level : int {
+  Panic = 0,
+  Fatal = 1,
+  Error = 2,
+  Warn = 3,
+  Info = 4,
+  Debug = 5,
+  Trace = 6
+};
 
 void SetLevel(Level level);
 Level GetLevel();

@@ -26,9 +26,8 @@ namespace lib_util::log {
 std::string FloatText(double v);
 
 template <class T>
-struct IsTextType
-    : std::bool_constant<std::is_convertible_v<const T&, std::string_view> &&
-                         !std::is_same_v<std::decay_t<T>, std::nullptr_t>> {};
+struct IsTextType : std::bool_constant<std::is_convertible_v<const T&, std::string_view> &&
+                                       !std::is_same_v<std::decay_t<T>, std::nullptr_t>> {};
 
 template <class T>
 concept HasLogText = requires(const T& v) {

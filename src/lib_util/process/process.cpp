@@ -118,9 +118,11 @@ Error SignalError(std::string_view program, int signal) {
 RunResult RunChildProcess(const std::string& program, const std::vector<std::string>& args) {
   if (program.empty()) return {"", StartError(program, "empty program name")};
   // A NUL byte would silently cut the text handed to the program.
-  if (program.find('\0') != std::string::npos) return {"", StartError(program, "NUL byte in the program name")};
+  if (program.find('\0') != std::string::npos)
+    return {"", StartError(program, "NUL byte in the program name")};
   for (const auto& a : args) {
-    if (a.find('\0') != std::string::npos) return {"", StartError(program, "NUL byte in an argument")};
+    if (a.find('\0') != std::string::npos)
+      return {"", StartError(program, "NUL byte in an argument")};
   }
 
   std::vector<char*> argv;

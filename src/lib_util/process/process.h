@@ -48,7 +48,8 @@ RunResult RunChildProcess(const std::string& program, const std::vector<std::str
 
 // Replaces the runner used by run_program; an empty function restores the real
 // one. Thread-safe; a run already under way finishes with the runner it began with.
-using Runner = std::function<RunResult(const std::string& program, const std::vector<std::string>& args)>;
+using Runner =
+    std::function<RunResult(const std::string& program, const std::vector<std::string>& args)>;
 void SetRunnerForTest(Runner runner);
 
 // The error texts of the command layer, shared with the test runners so that

@@ -1,8 +1,7 @@
 #include "lib_util/record/any.h"
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "lib_util/log/value_text.h"
 #include "lib_util/record/internal/codec_support.h"
@@ -54,8 +53,10 @@ Error ReadChildren(bson_iter_t* it, Any::Document& out, int depth) {
 template <class J>
 Any FromJsonT(const J& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return Any(j.template get<bool>());
-    case nlohmann::json::value_t::number_integer: return Any(j.template get<int64_t>());
+    case nlohmann::json::value_t::boolean:
+      return Any(j.template get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return Any(j.template get<int64_t>());
     case nlohmann::json::value_t::number_unsigned: {
       uint64_t u = j.template get<uint64_t>();
       if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
@@ -63,8 +64,10 @@ Any FromJsonT(const J& j) {
       }
       return Any(static_cast<int64_t>(u));
     }
-    case nlohmann::json::value_t::number_float: return Any(j.template get<double>());
-    case nlohmann::json::value_t::string: return Any(j.template get<std::string>());
+    case nlohmann::json::value_t::number_float:
+      return Any(j.template get<double>());
+    case nlohmann::json::value_t::string:
+      return Any(j.template get<std::string>());
     case nlohmann::json::value_t::array: {
       Any::Array arr;
       for (const auto& item : j) arr.push_back(FromJsonT(item));
@@ -75,7 +78,8 @@ Any FromJsonT(const J& j) {
       for (const auto& [k, v] : j.items()) doc.emplace_back(k, FromJsonT(v));
       return Any(std::move(doc));
     }
-    default: return Any();
+    default:
+      return Any();
   }
 }
 
@@ -191,18 +195,30 @@ Error ReadAt(const bson_iter_t* it, Any& out, int depth) {
   }
   switch (type) {
     case BSON_TYPE_NULL:
-    case BSON_TYPE_UNDEFINED: out = Any(); return {};
-    case BSON_TYPE_BOOL: out = Any(bson_iter_bool(it)); return {};
-    case BSON_TYPE_INT32: out = Any(int64_t{bson_iter_int32(it)}); return {};
-    case BSON_TYPE_INT64: out = Any(bson_iter_int64(it)); return {};
-    case BSON_TYPE_DOUBLE: out = Any(bson_iter_double(it)); return {};
+    case BSON_TYPE_UNDEFINED:
+      out = Any();
+      return {};
+    case BSON_TYPE_BOOL:
+      out = Any(bson_iter_bool(it));
+      return {};
+    case BSON_TYPE_INT32:
+      out = Any(int64_t{bson_iter_int32(it)});
+      return {};
+    case BSON_TYPE_INT64:
+      out = Any(bson_iter_int64(it));
+      return {};
+    case BSON_TYPE_DOUBLE:
+      out = Any(bson_iter_double(it));
+      return {};
     case BSON_TYPE_UTF8: {
       uint32_t len = 0;
       const char* s = bson_iter_utf8(it, &len);
       out = Any(std::string(s, len));
       return {};
     }
-    case BSON_TYPE_DATE_TIME: out = Any(Instant::FromUnixMillis(bson_iter_date_time(it))); return {};
+    case BSON_TYPE_DATE_TIME:
+      out = Any(Instant::FromUnixMillis(bson_iter_date_time(it)));
+      return {};
     case BSON_TYPE_DOCUMENT: {
       bson_iter_t child;
       if (!bson_iter_recurse(it, &child)) return Error("malformed document");
@@ -232,7 +248,9 @@ Error ReadAt(const bson_iter_t* it, Any& out, int depth) {
     case BSON_TYPE_TIMESTAMP:
     case BSON_TYPE_DECIMAL128:
     case BSON_TYPE_MAXKEY:
-    case BSON_TYPE_MINKEY: out = Any(Opaque(it)); return {};
+    case BSON_TYPE_MINKEY:
+      out = Any(Opaque(it));
+      return {};
     default:
       return Error("cannot decode " + std::string(detail::BsonTypeName(type)) +
                    " into an any value");

@@ -57,8 +57,8 @@ class Any {
  public:
   using Array = std::vector<Any>;
   using Document = std::vector<std::pair<std::string, Any>>;
-  using Value = std::variant<std::monostate, bool, int64_t, double, std::string, Instant, Array,
-                             Document, Opaque>;
+  using Value = std::
+      variant<std::monostate, bool, int64_t, double, std::string, Instant, Array, Document, Opaque>;
 
   Any() = default;
   Any(bool v) : v_(v) {}

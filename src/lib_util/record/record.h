@@ -58,8 +58,10 @@ namespace lib_util::record {
 // Flags of a field; combine with |.
 namespace flags {
 inline constexpr unsigned kNone = 0;
-inline constexpr unsigned kInlineBson = 1u << 0;   // record: its keys at the outer level of the document
-inline constexpr unsigned kFlattenJson = 1u << 1;  // record: its keys at the outer level of the JSON object
+inline constexpr unsigned kInlineBson =
+    1u << 0;  // record: its keys at the outer level of the document
+inline constexpr unsigned kFlattenJson =
+    1u << 1;  // record: its keys at the outer level of the JSON object
 inline constexpr unsigned kInline = kInlineBson | kFlattenJson;
 inline constexpr unsigned kOmitBsonEmpty = 1u << 2;  // left out of the document when empty
 inline constexpr unsigned kOmitJsonEmpty = 1u << 3;  // left out of the JSON form when empty
@@ -78,9 +80,12 @@ concept Record = requires {
 
 // Enums stored as text (flag kEnumText) name their values through a function
 // found by argument-dependent lookup:
-//   constexpr auto EnumNames(Color) { return std::array{std::pair{Color::Red, std::string_view("red")}, ...}; }
+//   constexpr auto EnumNames(Color) { return std::array{std::pair{Color::Red,
+//   std::string_view("red")}, ...}; }
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { EnumNames(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+  EnumNames(e);
+};
 
 // How secret fields show in log text.
 inline constexpr std::string_view kSecretMask = "********";

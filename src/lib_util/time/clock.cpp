@@ -69,8 +69,11 @@ bool SleepUnlessStopped(std::chrono::microseconds d, std::stop_token stop) {
 
 void SetNowForTest(std::function<Instant()> now) { Set(g_now, std::move(now)); }
 void SetMonotonicForTest(std::function<MonoTime()> now) { Set(g_mono, std::move(now)); }
-void SetSleepForTest(std::function<void(std::chrono::microseconds)> sleep) { Set(g_sleep, std::move(sleep)); }
-void SetStoppableSleepForTest(std::function<void(std::chrono::microseconds, std::stop_token)> sleep) {
+void SetSleepForTest(std::function<void(std::chrono::microseconds)> sleep) {
+  Set(g_sleep, std::move(sleep));
+}
+void SetStoppableSleepForTest(
+    std::function<void(std::chrono::microseconds, std::stop_token)> sleep) {
   Set(g_stoppable_sleep, std::move(sleep));
 }
 

@@ -40,6 +40,7 @@ void SetNowForTest(std::function<Instant()> now);
 void SetMonotonicForTest(std::function<MonoTime()> now);
 void SetSleepForTest(std::function<void(std::chrono::microseconds)> sleep);
 // The replacement should return as soon as `stop` is requested.
-void SetStoppableSleepForTest(std::function<void(std::chrono::microseconds, std::stop_token)> sleep);
+void SetStoppableSleepForTest(
+    std::function<void(std::chrono::microseconds, std::stop_token)> sleep);
 
 }  // namespace lib_util::clock

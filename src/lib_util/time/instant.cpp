@@ -18,8 +18,13 @@ Parts Split(Instant::TimePoint tp) {
   year_month_day ymd{days};
   auto rest = tp - days;  // microseconds within the day, non-negative
   int64_t us = rest.count();
-  return Parts{int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()), us / 3600000000,
-               (us / 60000000) % 60, (us / 1000000) % 60, us % 1000000};
+  return Parts{int(ymd.year()),
+               unsigned(ymd.month()),
+               unsigned(ymd.day()),
+               us / 3600000000,
+               (us / 60000000) % 60,
+               (us / 1000000) % 60,
+               us % 1000000};
 }
 
 // Fraction ".ddd" with trailing zeros removed; empty for a whole second.
@@ -48,18 +53,23 @@ bool Digits(std::string_view s, size_t pos, size_t n, int64_t& out) {
 std::string Instant::RFC3339() const {
   Parts p = Split(tp_);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02lld:%02lld:%02lld", p.year, p.month, p.day,
-                static_cast<long long>(p.hour), static_cast<long long>(p.minute),
+  std::snprintf(buf,
+                sizeof buf,
+                "%04d-%02u-%02uT%02lld:%02lld:%02lld",
+                p.year,
+                p.month,
+                p.day,
+                static_cast<long long>(p.hour),
+                static_cast<long long>(p.minute),
                 static_cast<long long>(p.second));
   return std::string(buf) + Fraction(p.micros) + "Z";
 }
 
 std::optional<Instant> Instant::ParseRFC3339(std::string_view s) {
   int64_t y, mo, d, h, mi, se;
-  if (!Digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !Digits(s, 5, 2, mo) ||
-      s[7] != '-' || !Digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') ||
-      !Digits(s, 11, 2, h) || s[13] != ':' || !Digits(s, 14, 2, mi) || s[16] != ':' ||
-      !Digits(s, 17, 2, se)) {
+  if (!Digits(s, 0, 4, y) || s.size() < 20 || s[4] != '-' || !Digits(s, 5, 2, mo) || s[7] != '-' ||
+      !Digits(s, 8, 2, d) || (s[10] != 'T' && s[10] != 't') || !Digits(s, 11, 2, h) ||
+      s[13] != ':' || !Digits(s, 14, 2, mi) || s[16] != ':' || !Digits(s, 17, 2, se)) {
     return std::nullopt;
   }
   size_t pos = 19;
@@ -100,8 +110,14 @@ std::optional<Instant> Instant::ParseRFC3339(std::string_view s) {
 std::string LogText(const Instant& t, bool /*plus*/) {
   Parts p = Split(t.time_point());
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", p.year, p.month, p.day,
-                static_cast<long long>(p.hour), static_cast<long long>(p.minute),
+  std::snprintf(buf,
+                sizeof buf,
+                "%04d-%02u-%02u %02lld:%02lld:%02lld",
+                p.year,
+                p.month,
+                p.day,
+                static_cast<long long>(p.hour),
+                static_cast<long long>(p.minute),
                 static_cast<long long>(p.second));
   return std::string(buf) + Fraction(p.micros) + " +0000 UTC";
 }

@@ -19,8 +19,8 @@ class Instant {
   using Duration = std::chrono::microseconds;
   using TimePoint = std::chrono::sys_time<Duration>;
 
-  static constexpr TimePoint kZeroTimePoint = std::chrono::sys_days{
-      std::chrono::year{1} / std::chrono::January / 1};
+  static constexpr TimePoint kZeroTimePoint =
+      std::chrono::sys_days{std::chrono::year{1} / std::chrono::January / 1};
 
   constexpr Instant() = default;
   constexpr explicit Instant(TimePoint tp) : tp_(tp) {}

@@ -36,11 +36,11 @@ class Persistence : public GeneralPersistence {
   using Instant = lib_util::Instant;
 
   // Collection names.
-  virtual std::string GetAlarmsTableMongoName() = 0;                 // "alerts"
-  virtual std::string GetAverageOutputDataUnitTableName() = 0;       // "average_output_data_unit"
-  virtual std::string GetEventsTableMongoName() = 0;                 // "events"
-  virtual std::string GetOutputDataUnitTableName() = 0;              // "output_data_unit"
-  virtual std::string GetUnitTableMongoName() = 0;                   // "equipments"
+  virtual std::string GetAlarmsTableMongoName() = 0;            // "alerts"
+  virtual std::string GetAverageOutputDataUnitTableName() = 0;  // "average_output_data_unit"
+  virtual std::string GetEventsTableMongoName() = 0;            // "events"
+  virtual std::string GetOutputDataUnitTableName() = 0;         // "output_data_unit"
+  virtual std::string GetUnitTableMongoName() = 0;              // "equipments"
 
   // Pending messages.
 
@@ -59,7 +59,8 @@ class Persistence : public GeneralPersistence {
   // the server is unreachable the rest fail at once with that error.
   virtual void SavePendingMessages(
       const std::function<std::optional<entities::PendingMessage>()>& next,
-      const std::function<void()>& before, const std::function<void(const Error&)>& done) {
+      const std::function<void()>& before,
+      const std::function<void(const Error&)>& done) {
     while (auto m = next()) {
       before();
       done(SavePendingMessage(*m));
@@ -75,7 +76,8 @@ class Persistence : public GeneralPersistence {
           if (i == messages.size()) return std::nullopt;
           return messages[i++];
         },
-        [] {}, [&](const Error& e) { errors.push_back(e); });
+        [] {},
+        [&](const Error& e) { errors.push_back(e); });
     return errors;
   }
   // At most 10 000 messages of the type not flagged do-not-retry, the count of
@@ -130,8 +132,9 @@ class Persistence : public GeneralPersistence {
   // The unit's events ("target_id"), dated strictly after now minus forDays
   // hours (0: no limit) and of code eventCode (0: every code). Ends the process
   // when the find fails, as ListEventsBy.
-  virtual std::pair<std::vector<entities::Event>, Error> GetEventsByUnit(
-      const std::string& unitId, int64_t forDays, int64_t eventCode) = 0;
+  virtual std::pair<std::vector<entities::Event>, Error> GetEventsByUnit(const std::string& unitId,
+                                                                         int64_t forDays,
+                                                                         int64_t eventCode) = 0;
   // The first event whose "id" is id. Not found: the empty event and the
   // no-document error; a reading failure: the fields read before it and the
   // error (both logged as a warning).
@@ -185,7 +188,8 @@ class Persistence : public GeneralPersistence {
   // find: no devices and ElementDoesNotExists; a failure while reading the
   // cursor: no devices and that error. A "$" field name is refused.
   virtual std::pair<std::vector<entities::IDevice>, Error> FindDevicesByFieldAndType(
-      const std::string& fieldToFind, const std::string& value,
+      const std::string& fieldToFind,
+      const std::string& value,
       const entities::DeviceType& typeDevice) = 0;
   // Sets every key of the record in the document with its head's Id (other
   // stored keys stay), or inserts it. An empty Id is refused with "ID is
@@ -281,7 +285,8 @@ class Persistence : public GeneralPersistence {
       const std::string& unitId, Instant startTime, Instant endTime) = 0;
   // The record whose "id" is id; not found: an empty record and the
   // no-document error.
-  virtual std::pair<entities::OutputDataUnit, Error> GetOutputDataUnitById(const std::string& id) = 0;
+  virtual std::pair<entities::OutputDataUnit, Error> GetOutputDataUnitById(
+      const std::string& id) = 0;
   virtual std::pair<entities::AverageOutputDataUnit, Error> GetAverageOutputDataUnitById(
       const std::string& id) = 0;
   // The number of the unit's averages (instantaneous records are not counted).
@@ -302,8 +307,8 @@ class Persistence : public GeneralPersistence {
   // change at midnight), in the server's order. A zone the time-zone database
   // does not know is answered as an error before any request; a failed
   // aggregation or reading answers no list and its error.
-  virtual std::pair<std::vector<Instant>, Error> GetAvgAvailableDate(const std::string& unitId,
-                                                                     const std::string& timeZone) = 0;
+  virtual std::pair<std::vector<Instant>, Error> GetAvgAvailableDate(
+      const std::string& unitId, const std::string& timeZone) = 0;
   virtual std::pair<std::vector<Instant>, Error> GetOutputAvailableDate(
       const std::string& unitId, const std::string& timeZone) = 0;
 

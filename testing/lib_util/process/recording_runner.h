@@ -39,7 +39,8 @@ class RecordingRunner {
   // `status` is not 0.
   void SetAnswer(const std::string& program, std::string output, int status = 0);
   // Runs of `program` fail to start (StartError with `reason`), with no output.
-  void SetStartFailure(const std::string& program, std::string reason = "No such file or directory");
+  void SetStartFailure(const std::string& program,
+                       std::string reason = "No such file or directory");
 
   // Every run so far, in call order.
   std::vector<Run> Runs() const;

@@ -1,6 +1,8 @@
 // The access-point activation and the 4G test: the systemctl and screen runs
 // are recorded (no service is touched), the sleep is replaced (no test waits
 // 3 seconds), the modem is a double.
+#include "adapters/connection/access_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "adapters/connection/access_mode.h"
 #include "connection_helpers.h"
 #include "languages/language/language.h"
 #include "lib_util/log/capture_sink.h"
@@ -59,12 +60,13 @@ TEST(ActivateAcessMode, StartsThenEnablesTheServiceShowingGrowingDots) {
   RecordingRunner runner;
   CaptureSink sink;
   EXPECT_THAT(connection::ActivateAcessMode(), IsOk());
-  EXPECT_EQ(Lines(runner), (Args{
-                               "systemctl start hostapd.service",
-                               "oled_screen -c -f0 -m access mode~~in progress.",
-                               "systemctl enable hostapd.service",
-                               "oled_screen -c -f0 -m access mode~~in progress..",
-                           }));
+  EXPECT_EQ(Lines(runner),
+            (Args{
+                "systemctl start hostapd.service",
+                "oled_screen -c -f0 -m access mode~~in progress.",
+                "systemctl enable hostapd.service",
+                "oled_screen -c -f0 -m access mode~~in progress..",
+            }));
   EXPECT_EQ(sink.Count(Level::Info, "Exec: systemctl"), 2);
   EXPECT_TRUE(sink.MessagesUpTo(Level::Error).empty());
 }
@@ -73,12 +75,13 @@ TEST(DeactivateAcessMode, StopsThenDisablesTheServiceShowingGrowingDots) {
   RecordingRunner runner;
   CaptureSink sink;
   EXPECT_THAT(connection::DeactivateAcessMode(), IsOk());
-  EXPECT_EQ(Lines(runner), (Args{
-                               "systemctl stop hostapd.service",
-                               "oled_screen -c -f0 -m Disable~~in progress.",
-                               "systemctl disable hostapd.service",
-                               "oled_screen -c -f0 -m Disable~~in progress..",
-                           }));
+  EXPECT_EQ(Lines(runner),
+            (Args{
+                "systemctl stop hostapd.service",
+                "oled_screen -c -f0 -m Disable~~in progress.",
+                "systemctl disable hostapd.service",
+                "oled_screen -c -f0 -m Disable~~in progress..",
+            }));
   EXPECT_TRUE(sink.MessagesUpTo(Level::Error).empty());
 }
 
@@ -94,10 +97,20 @@ TEST(AccessModeOperations, AnswerTheFirstRunsErrorGoOnAndFollowTheSettings) {
     std::string first, second, dot1, dot2, logged;
   };
   const Op ops[] = {
-      {"activate", connection::ActivateAcessMode, "start", "enable", "access mode~~in progress.",
-       "access mode~~in progress..", "Access point not started: "},
-      {"deactivate", connection::DeactivateAcessMode, "stop", "disable", "Disable~~in progress.",
-       "Disable~~in progress..", "Access point not stopped: "},
+      {"activate",
+       connection::ActivateAcessMode,
+       "start",
+       "enable",
+       "access mode~~in progress.",
+       "access mode~~in progress..",
+       "Access point not started: "},
+      {"deactivate",
+       connection::DeactivateAcessMode,
+       "stop",
+       "disable",
+       "Disable~~in progress.",
+       "Disable~~in progress..",
+       "Access point not stopped: "},
   };
   struct Case {
     const char* name;
@@ -114,18 +127,21 @@ TEST(AccessModeOperations, AnswerTheFirstRunsErrorGoOnAndFollowTheSettings) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(op.name) + ", " + c.name);
       RecordingRunner runner;
-      if (c.start_fails) runner.SetStartFailure("/opt/test/systemctl");
-      else runner.SetAnswer("/opt/test/systemctl", "Failed: ap-test.service\n", c.status);
+      if (c.start_fails)
+        runner.SetStartFailure("/opt/test/systemctl");
+      else
+        runner.SetAnswer("/opt/test/systemctl", "Failed: ap-test.service\n", c.status);
       runner.SetAnswer("oled_screen", "", 1);
       CaptureSink sink;
       lib_util::Error err = op.run();
       EXPECT_EQ(err.message(), c.err);
-      EXPECT_EQ(Lines(runner), (Args{
-                                   "/opt/test/systemctl " + op.first + " ap-test.service",
-                                   "oled_screen -c -f0 -m " + op.dot1,
-                                   "/opt/test/systemctl " + op.second + " ap-test.service",
-                                   "oled_screen -c -f0 -m " + op.dot2,
-                               }));
+      EXPECT_EQ(Lines(runner),
+                (Args{
+                    "/opt/test/systemctl " + op.first + " ap-test.service",
+                    "oled_screen -c -f0 -m " + op.dot1,
+                    "/opt/test/systemctl " + op.second + " ap-test.service",
+                    "oled_screen -c -f0 -m " + op.dot2,
+                }));
       EXPECT_EQ(sink.Has(Level::Error, op.logged + c.err), !c.err.empty());
     }
   }
@@ -139,15 +155,19 @@ TEST(FourGConnectionState, RestartsThePppServiceWaitsThenAsksTheModem) {
 
   entities::CurrentConnectionStatus got = connection::FourGConnectionState({}, modem);
 
-  EXPECT_EQ(got, (entities::CurrentConnectionStatus{"208150000000042", "8933150000000000042", 52, true, ""}));
+  EXPECT_EQ(
+      got,
+      (entities::CurrentConnectionStatus{"208150000000042", "8933150000000000042", 52, true, ""}));
   EXPECT_EQ(modem->SignalInfoCalls(), 1);
-  EXPECT_EQ(Lines(runner), (Args{
-                               "oled_screen -c -f0 -m 5.1 4G test~~in progress.",
-                               "systemctl restart quectel-ppp.service",
-                               "oled_screen -c -f0 -m 5.1 4G test~~in progress..",
-                           }));
+  EXPECT_EQ(Lines(runner),
+            (Args{
+                "oled_screen -c -f0 -m 5.1 4G test~~in progress.",
+                "systemctl restart quectel-ppp.service",
+                "oled_screen -c -f0 -m 5.1 4G test~~in progress..",
+            }));
   EXPECT_EQ(sleep.waits, std::vector<std::chrono::microseconds>{std::chrono::seconds(3)});
-  EXPECT_EQ(sleep.runs_before, std::vector<std::size_t>{3}) << "the wait comes after the second text";
+  EXPECT_EQ(sleep.runs_before, std::vector<std::size_t>{3})
+      << "the wait comes after the second text";
 }
 
 TEST(FourGConnectionState, WithoutAModemTheEmptyRecordAfterTheWait) {
@@ -189,19 +209,20 @@ TEST(FourGConnectionState, TextsInTheCurrentLanguage) {
   lib_util::IgnoreError(connection::ActivateAcessMode(), "only the texts shown matter here");
   lib_util::IgnoreError(connection::DeactivateAcessMode(), "only the texts shown matter here");
   languages::language::localizer.Set("en_GB");
-  EXPECT_EQ(Lines(runner), (Args{
-                               "oled_screen -c -f0 -m 5.1 Test 4G~~en cours.",
-                               "systemctl restart quectel-ppp.service",
-                               "oled_screen -c -f0 -m 5.1 Test 4G~~en cours..",
-                               "systemctl start hostapd.service",
-                               "oled_screen -c -f0 -m mode acces~~en cours.",
-                               "systemctl enable hostapd.service",
-                               "oled_screen -c -f0 -m mode acces~~en cours..",
-                               "systemctl stop hostapd.service",
-                               "oled_screen -c -f0 -m Desactivation~~en cours.",
-                               "systemctl disable hostapd.service",
-                               "oled_screen -c -f0 -m Desactivation~~en cours..",
-                           }));
+  EXPECT_EQ(Lines(runner),
+            (Args{
+                "oled_screen -c -f0 -m 5.1 Test 4G~~en cours.",
+                "systemctl restart quectel-ppp.service",
+                "oled_screen -c -f0 -m 5.1 Test 4G~~en cours..",
+                "systemctl start hostapd.service",
+                "oled_screen -c -f0 -m mode acces~~en cours.",
+                "systemctl enable hostapd.service",
+                "oled_screen -c -f0 -m mode acces~~en cours..",
+                "systemctl stop hostapd.service",
+                "oled_screen -c -f0 -m Desactivation~~en cours.",
+                "systemctl disable hostapd.service",
+                "oled_screen -c -f0 -m Desactivation~~en cours..",
+            }));
 }
 
 }  // namespace

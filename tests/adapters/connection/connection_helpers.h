@@ -22,7 +22,6 @@ inline std::string ReadFixture(const std::string& name) {
   return s.str();
 }
 
-
 // The hardware addresses of the interface doubles.
 inline const std::vector<std::uint8_t> kEth1Mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
 inline const std::vector<std::uint8_t> kWlanMac = {0xb8, 0x27, 0xeb, 0x0a, 0xff, 0x01};

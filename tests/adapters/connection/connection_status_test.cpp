@@ -1,5 +1,7 @@
 // The pieces of the connection status one by one, on doubles: the route
 // program is a recorded run, the interface list a FakeInterfaceList.
+#include "adapters/connection/connection_status.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "adapters/connection/connection_status.h"
 #include "adapters/connection/execute_command.h"
 #include "connection_helpers.h"
 #include "languages/language/language.h"
@@ -79,8 +80,11 @@ TEST(GetCurrentCnxInfos, AddressMaskAndHardwareAddressWithTheirLogLines) {
   EXPECT_EQ(mask, "ffff0000");
   EXPECT_THAT(err, IsOk());
   EXPECT_EQ(sink.Messages(Level::Info),
-            (Args{"Current IP address : 10.20.0.5", "ffff0000", "Hardware name : eth1",
-                  "MAC address : 00:1a:2b:3c:4d:5e", "Physical hardware address :00:1a:2b:3c:4d:5e"}));
+            (Args{"Current IP address : 10.20.0.5",
+                  "ffff0000",
+                  "Hardware name : eth1",
+                  "MAC address : 00:1a:2b:3c:4d:5e",
+                  "Physical hardware address :00:1a:2b:3c:4d:5e"}));
   EXPECT_TRUE(sink.MessagesUpTo(Level::Warn).empty());
 }
 
@@ -93,13 +97,28 @@ TEST(GetCurrentCnxInfos, EdgeCases) {
     std::vector<std::string> want_errors;  // error-level lines
   };
   const Case cases[] = {
-      {"no hardware address", "ppp0", "100.64.12.7", "", "ffffffff", false,
+      {"no hardware address",
+       "ppp0",
+       "100.64.12.7",
+       "",
+       "ffffffff",
+       false,
        {"No able to parse MAC address : address : invalid MAC address"}},
-      {"hardware address of an odd length", "wlan0", "", "", "", false,
+      {"hardware address of an odd length",
+       "wlan0",
+       "",
+       "",
+       "",
+       false,
        {"No able to parse MAC address : address 01:02:03: invalid MAC address"}},
       {"first address IPv6, an IPv4 one after it", "wlan0", "", "b8:27:eb:0a:ff:01", "", false, {}},
-      {"IPv4 address held in IPv6 form", "eth1", "10.20.0.9", "00:1a:2b:3c:4d:5e", "ffffff00",
-       false, {}},
+      {"IPv4 address held in IPv6 form",
+       "eth1",
+       "10.20.0.9",
+       "00:1a:2b:3c:4d:5e",
+       "ffffff00",
+       false,
+       {}},
       {"interface not found", "eth1", "", "", "", true, {"no such network interface: eth1"}},
       {"interface without an address", "eth1", "", "00:1a:2b:3c:4d:5e", "", false, {}},
       {"not an uplink", "eth0", "", "", "", false, {}},
@@ -113,7 +132,9 @@ TEST(GetCurrentCnxInfos, EdgeCases) {
     if (n == "no hardware address") list.Add("ppp0", {}, {{"100.64.12.7", "255.255.255.255"}});
     if (n == "hardware address of an odd length") list.Add("wlan0", {1, 2, 3}, {});
     if (n == "first address IPv6, an IPv4 one after it") {
-      list.Add("wlan0", kWlanMac, {{"fe80::1", "ffff:ffff:ffff:ffff::"}, {"192.168.1.50", "255.255.255.0"}});
+      list.Add("wlan0",
+               kWlanMac,
+               {{"fe80::1", "ffff:ffff:ffff:ffff::"}, {"192.168.1.50", "255.255.255.0"}});
     }
     if (n == "IPv4 address held in IPv6 form") {
       list.Add("eth1", kEth1Mac, {{"::ffff:10.20.0.9", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ff00"}});
@@ -167,7 +188,8 @@ TEST(CheckNetwork, FlagAndTranslatedMessage) {
   RecordingRunner runner;
   CaptureSink sink;
   runner.SetAnswer("/usr/bin/nslookup", "", 0);
-  EXPECT_EQ(connection::checkNetwork("10.20.0.5", "broker.example.test"), std::make_pair(true, std::string()));
+  EXPECT_EQ(connection::checkNetwork("10.20.0.5", "broker.example.test"),
+            std::make_pair(true, std::string()));
   EXPECT_TRUE(sink.Has(Level::Info, "Vexmora Server is alive OK"));
 
   runner.SetAnswer("/usr/bin/nslookup", "", 1);

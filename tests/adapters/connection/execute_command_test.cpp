@@ -1,4 +1,6 @@
 // ExecuteCommand through the recording runner: what it logs.
+#include "adapters/connection/execute_command.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "adapters/connection/connection_status.h"
-#include "adapters/connection/execute_command.h"
 #include "connection_helpers.h"
 #include "languages/language/language.h"
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
@@ -44,8 +45,11 @@ TEST(ExecuteCommand, LogsTheProgramAndItsOutputButNeverTheArguments) {
   EXPECT_EQ(err2.message(), "/sbin/route: exit status 1");
 
   EXPECT_EQ(runner.Runs()[0].args, (Args{"start", "secret-unit-arg"}));
-  EXPECT_EQ(sink.Messages(Level::Info), (Args{"Exec: systemctl", "Result:unit started\n",
-                                              "Exec: /sbin/route", "Result:partial table\n"}));
+  EXPECT_EQ(sink.Messages(Level::Info),
+            (Args{"Exec: systemctl",
+                  "Result:unit started\n",
+                  "Exec: /sbin/route",
+                  "Result:partial table\n"}));
   EXPECT_FALSE(sink.AnyContains("secret-unit-arg"));
 }
 

@@ -14,16 +14,16 @@
 #include "adapters/connection/connection_status.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "connection_helpers.h"
-#include "support/store_fixture.h"
 #include "entities/controller.h"
 #include "languages/language/language.h"
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/time/clock.h"
-#include "support/modem_link_double.h"
 #include "support/doubles.h"
 #include "support/error_matchers.h"
+#include "support/modem_link_double.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 
@@ -113,79 +113,10 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
     int signal_calls;
   };
   const Case cases[] = {
-      {"Wi-Fi, server found, fourth stanza dhcp", "route_wlan0", true, "ethernet", false,
-       [](ControllerConfig& c) {
-         c.Device.IpAddress = "192.168.1.50";
-         c.Device.MacAddress = "b8:27:eb:0a:ff:01";
-         c.Mask = "255.255.255.0";
-         c.ConnectionStatus = true;
-         c.ConnectionMessage = "Connected";
-         c.ConnectionType = "wifi";
-         c.Dhcp = "on";
-       },
-       0},
-      {"Ethernet /16, third stanza static, a modem present", "route_eth1", true, "wifi", true,
-       [](ControllerConfig& c) {
-         c.Device.IpAddress = "10.20.0.5";
-         c.Device.MacAddress = "00:1a:2b:3c:4d:5e";
-         c.Mask = "255.255.0.0";
-         c.ConnectionStatus = true;
-         c.ConnectionMessage = "Connected";
-         c.ConnectionType = "ethernet";
-         c.Dhcp = "off";
-       },
-       0},
-      {"4G with a modem", "route_ppp0", true, "ethernet", true,
-       [](ControllerConfig& c) {
-         c.Device.IpAddress = "100.64.12.7";
-         c.Device.MacAddress = "";
-         c.Mask = "255.255.255.255";
-         c.ConnectionStatus = true;
-         c.ConnectionMessage = "Connected";
-         c.ConnectionType = "4g";
-         c.Dhcp = "";
-         c.IMSI = "208150000000042";
-         c.CCID = "8933150000000000042";
-         c.Level = 52;
-       },
-       1},
-      {"4G without a modem: signal fields untouched", "route_ppp0", true, "ethernet", false,
-       [](ControllerConfig& c) {
-         c.Device.IpAddress = "100.64.12.7";
-         c.Device.MacAddress = "";
-         c.Mask = "255.255.255.255";
-         c.ConnectionStatus = true;
-         c.ConnectionMessage = "Connected";
-         c.ConnectionType = "4g";
-         c.Dhcp = "";
-       },
-       0},
-      {"server not found on Ethernet: type kept, the rest refreshed", "route_eth1", false, "wifi",
+      {"Wi-Fi, server found, fourth stanza dhcp",
+       "route_wlan0",
        true,
-       [](ControllerConfig& c) {
-         c.Device.IpAddress = "10.20.0.5";
-         c.Device.MacAddress = "00:1a:2b:3c:4d:5e";
-         c.Mask = "255.255.0.0";
-         c.ConnectionStatus = false;
-         c.ConnectionMessage = "Not connected";
-         c.Dhcp = "off";
-       },
-       0},
-      {"server not found, stored type 4g: the modem is still asked", "route_ppp0", false, "4g",
-       true,
-       [](ControllerConfig& c) {
-         c.Device.IpAddress = "100.64.12.7";
-         c.Device.MacAddress = "";
-         c.Mask = "255.255.255.255";
-         c.ConnectionStatus = false;
-         c.ConnectionMessage = "Not connected";
-         c.Dhcp = "";
-         c.IMSI = "208150000000042";
-         c.CCID = "8933150000000000042";
-         c.Level = 52;
-       },
-       1},
-      {"two default routes: the first one's interface", "route_two_defaults", true, "ethernet",
+       "ethernet",
        false,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "192.168.1.50";
@@ -197,7 +128,105 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.Dhcp = "on";
        },
        0},
-      {"default route on another interface", "route_eth0", true, "wifi", false,
+      {"Ethernet /16, third stanza static, a modem present",
+       "route_eth1",
+       true,
+       "wifi",
+       true,
+       [](ControllerConfig& c) {
+         c.Device.IpAddress = "10.20.0.5";
+         c.Device.MacAddress = "00:1a:2b:3c:4d:5e";
+         c.Mask = "255.255.0.0";
+         c.ConnectionStatus = true;
+         c.ConnectionMessage = "Connected";
+         c.ConnectionType = "ethernet";
+         c.Dhcp = "off";
+       },
+       0},
+      {"4G with a modem",
+       "route_ppp0",
+       true,
+       "ethernet",
+       true,
+       [](ControllerConfig& c) {
+         c.Device.IpAddress = "100.64.12.7";
+         c.Device.MacAddress = "";
+         c.Mask = "255.255.255.255";
+         c.ConnectionStatus = true;
+         c.ConnectionMessage = "Connected";
+         c.ConnectionType = "4g";
+         c.Dhcp = "";
+         c.IMSI = "208150000000042";
+         c.CCID = "8933150000000000042";
+         c.Level = 52;
+       },
+       1},
+      {"4G without a modem: signal fields untouched",
+       "route_ppp0",
+       true,
+       "ethernet",
+       false,
+       [](ControllerConfig& c) {
+         c.Device.IpAddress = "100.64.12.7";
+         c.Device.MacAddress = "";
+         c.Mask = "255.255.255.255";
+         c.ConnectionStatus = true;
+         c.ConnectionMessage = "Connected";
+         c.ConnectionType = "4g";
+         c.Dhcp = "";
+       },
+       0},
+      {"server not found on Ethernet: type kept, the rest refreshed",
+       "route_eth1",
+       false,
+       "wifi",
+       true,
+       [](ControllerConfig& c) {
+         c.Device.IpAddress = "10.20.0.5";
+         c.Device.MacAddress = "00:1a:2b:3c:4d:5e";
+         c.Mask = "255.255.0.0";
+         c.ConnectionStatus = false;
+         c.ConnectionMessage = "Not connected";
+         c.Dhcp = "off";
+       },
+       0},
+      {"server not found, stored type 4g: the modem is still asked",
+       "route_ppp0",
+       false,
+       "4g",
+       true,
+       [](ControllerConfig& c) {
+         c.Device.IpAddress = "100.64.12.7";
+         c.Device.MacAddress = "";
+         c.Mask = "255.255.255.255";
+         c.ConnectionStatus = false;
+         c.ConnectionMessage = "Not connected";
+         c.Dhcp = "";
+         c.IMSI = "208150000000042";
+         c.CCID = "8933150000000000042";
+         c.Level = 52;
+       },
+       1},
+      {"two default routes: the first one's interface",
+       "route_two_defaults",
+       true,
+       "ethernet",
+       false,
+       [](ControllerConfig& c) {
+         c.Device.IpAddress = "192.168.1.50";
+         c.Device.MacAddress = "b8:27:eb:0a:ff:01";
+         c.Mask = "255.255.255.0";
+         c.ConnectionStatus = true;
+         c.ConnectionMessage = "Connected";
+         c.ConnectionType = "wifi";
+         c.Dhcp = "on";
+       },
+       0},
+      {"default route on another interface",
+       "route_eth0",
+       true,
+       "wifi",
+       false,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "";
          c.Device.MacAddress = "";
@@ -208,8 +237,13 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.Dhcp = "";
        },
        0},
-      {"no default route: saved unchanged", "route_no_default", true, "wifi", true,
-       [](ControllerConfig&) {}, 0},
+      {"no default route: saved unchanged",
+       "route_no_default",
+       true,
+       "wifi",
+       true,
+       [](ControllerConfig&) {},
+       0},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -248,7 +282,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
 TEST_F(StartConnectionTest, AModemThatDidNotAnswerStoresNotConnectedAndNoStaleValue) {
   Route("route_ppp0");
   Resolves(true);
-  const interface_4g::Interface4GStatus before("208019999999999", 80, true, "8933999999999999999", "Old");
+  const interface_4g::Interface4GStatus before(
+      "208019999999999", 80, true, "8933999999999999999", "Old");
   struct Case {
     std::string name;
     interface_4g::ModemHandle modem;
@@ -290,7 +325,8 @@ TEST_F(StartConnectionTest, AModemThatDidNotAnswerStoresNotConnectedAndNoStaleVa
     EXPECT_EQ(got.IMSI, "");
     EXPECT_EQ(got.CCID, "");
     EXPECT_EQ(got.Level, 0);
-    EXPECT_TRUE(sink.Has(Level::Error, "Connection status: the 4G modem did not answer: " + c.reason));
+    EXPECT_TRUE(
+        sink.Has(Level::Error, "Connection status: the 4G modem did not answer: " + c.reason));
   }
 }
 
@@ -336,8 +372,9 @@ TEST_F(StartConnectionTest, UnreadableControllerRunsNothingAndSavesNothing) {
     EXPECT_EQ(raw.Count(db, "controller"), 0) << "no controller made of connection fields";
     auto errors = sink.Messages(Level::Error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "Connection status not refreshed, the controller record cannot be read: "
-                         "no controller found");
+    EXPECT_EQ(errors[0],
+              "Connection status not refreshed, the controller record cannot be read: "
+              "no controller found");
   }
   // A stored key of the wrong type: the record would come back half read.
   {
@@ -362,7 +399,8 @@ TEST_F(StartConnectionTest, UnreadableControllerRunsNothingAndSavesNothing) {
     EXPECT_EQ(after[0].Json(), before);
     int mine = 0;
     for (const auto& m : sink.Messages(Level::Error)) {
-      mine += m.rfind("Connection status not refreshed, the controller record cannot be read: ", 0) == 0;
+      mine += m.rfind("Connection status not refreshed, the controller record cannot be read: ",
+                      0) == 0;
     }
     EXPECT_EQ(mine, 1);
   }
@@ -395,7 +433,8 @@ TEST_F(StartConnectionTest, ServerHostFromTheSettingElseFromTheRecord) {
   lib_util::settings().server_address = "mqtt.deploy.test";
   Seed(MakeController());
   connection::StartConnection(*ctx, nullptr);
-  EXPECT_EQ(runner.RunsOf(kNslookup).at(0).args, (Args{"-retry=1", "-timeout=1", "mqtt.deploy.test"}));
+  EXPECT_EQ(runner.RunsOf(kNslookup).at(0).args,
+            (Args{"-retry=1", "-timeout=1", "mqtt.deploy.test"}));
   EXPECT_TRUE(Stored().ConnectionStatus);
 
   // Neither set: not connected, the lookup not run, the addresses refreshed.

@@ -1,12 +1,12 @@
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "lib_util/log/capture_sink.h"
-#include "support/store_fixture.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -52,8 +52,16 @@ TEST_F(AlarmStoreTest, StoredShapeOfAnActiveAndAnEndedAlarm) {
   // lexicographic order, so only the set of keys is the store's to decide.
   std::vector<std::string> keys = Keys(docs[0]);
   std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(keys, (std::vector<std::string>{"_id", "ackid", "code", "evt_source_id", "message",
-                                            "name", "source_id", "start_time", "target_id"}))
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"_id",
+                                      "ackid",
+                                      "code",
+                                      "evt_source_id",
+                                      "message",
+                                      "name",
+                                      "source_id",
+                                      "start_time",
+                                      "target_id"}))
       << "every key of the record but end_time";
   EXPECT_EQ(TypeOf(docs[0], "code"), BSON_TYPE_INT64);
   EXPECT_EQ(TypeOf(docs[0], "start_time"), BSON_TYPE_DATE_TIME);
@@ -77,7 +85,8 @@ TEST_F(AlarmStoreTest, SaveIsKeyedByCodeAndStartAndNeverClearsAnEnd) {
   a.EndTime = Instant();  // saved again as active: the stored end stays
   a.Message = "third";
   ASSERT_THAT(ctx->SaveAlarm(a), IsOk());
-  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(103, kTestTime + std::chrono::milliseconds(1), "u1", "e2")), IsOk());
+  ASSERT_THAT(ctx->SaveAlarm(MakeAlarm(103, kTestTime + std::chrono::milliseconds(1), "u1", "e2")),
+              IsOk());
 
   auto [all, err] = ctx->ListAlarms();
   ASSERT_THAT(err, IsOk());
@@ -148,8 +157,8 @@ TEST_F(AlarmStoreTest, DeletionsByUnitAndByFutureStart) {
 TEST(AlarmListsDeathTest, AFailedFindEndsTheProcess) {
   // A context whose server answers nothing: 127.0.0.1 port 27017 is the test
   // server, so take another loopback address where nothing listens.
-  auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
-                                               std::chrono::milliseconds(200));
+  auto [pool, err] =
+      mongo::ClientPool::Create("mongodb://127.0.0.77:27017", std::chrono::milliseconds(200));
   ASSERT_THAT(err, IsOk());
   mongoCtx ctx("unreachable", pool);
   using List = std::function<void()>;
@@ -168,7 +177,5 @@ TEST(AlarmListsDeathTest, AFailedFindEndsTheProcess) {
 }  // namespace data_save
 
 namespace data_save {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 }  // namespace data_save

@@ -1,15 +1,16 @@
 // The available-dates query on a real server, and its day parsing and day
 // starts in named zones.
+#include "adapters/data_save/available_dates.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "support/store_fixture.h"
-#include "adapters/data_save/available_dates.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -58,8 +59,8 @@ TEST_F(AvailableDatesTest, DaysAreCutInTheRequestedZone) {
 
   auto [utc, err2] = ctx->GetAvgAvailableDate("u", "UTC");
   ASSERT_THAT(err2, IsOk());
-  EXPECT_EQ(Sorted(utc), (std::vector<Instant>{At("2024-03-01T00:00:00Z"),
-                                               At("2024-03-02T00:00:00Z")}));
+  EXPECT_EQ(Sorted(utc),
+            (std::vector<Instant>{At("2024-03-01T00:00:00Z"), At("2024-03-02T00:00:00Z")}));
 }
 
 TEST_F(AvailableDatesTest, ManyRecordsOfOneDayGiveOneDate) {
@@ -103,19 +104,24 @@ TEST_F(AvailableDatesTest, MidnightThatDoesNotExistGivesTheDaysFirstInstant) {
   SaveAvg("u", At("2018-11-03T12:00:00-03:00"));
   auto [days, err] = ctx->GetAvgAvailableDate("u", "America/Sao_Paulo");
   ASSERT_THAT(err, IsOk());
-  EXPECT_EQ(Sorted(days), (std::vector<Instant>{At("2018-11-03T00:00:00-03:00"),
-                                                At("2018-11-04T01:00:00-02:00")}));
+  EXPECT_EQ(
+      Sorted(days),
+      (std::vector<Instant>{At("2018-11-03T00:00:00-03:00"), At("2018-11-04T01:00:00-02:00")}));
 }
 
 // An unknown zone is answered before anything is sent: on a context whose
 // server answers nothing, the answer is still the zone error.
 TEST(AvailableDatesZoneTest, UnknownZoneIsRefusedBeforeAnyRequest) {
-  auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
-                                                std::chrono::milliseconds(200));
+  auto [pool, perr] =
+      mongo::ClientPool::Create("mongodb://127.0.0.77:27017", std::chrono::milliseconds(200));
   ASSERT_THAT(perr, IsOk());
   mongoCtx ctx("unreachable", pool);
-  for (const char* zone : {"Mars/Olympus", "", "../../../../etc/passwd", "/etc/localtime",
-                           "Europe/../Europe/Paris", "europe/paris"}) {
+  for (const char* zone : {"Mars/Olympus",
+                           "",
+                           "../../../../etc/passwd",
+                           "/etc/localtime",
+                           "Europe/../Europe/Paris",
+                           "europe/paris"}) {
     CaptureSink sink;
     auto [days, err] = ctx.GetAvgAvailableDate("u", zone);
     EXPECT_THAT(err, Not(IsOk())) << zone;
@@ -130,8 +136,10 @@ TEST(AvailableDatesZoneTest, UnknownZoneIsRefusedBeforeAnyRequest) {
   CaptureSink sink;
   auto [days, err] = ctx.GetOutputAvailableDate("u", "UTC");
   EXPECT_TRUE(lib_util::IsUnreachable(err)) << err.message();
-  EXPECT_TRUE(sink.Has(Level::Error, "Error aggregating data from collection 'output_data_unit' "
-                                     "for unit u: " + err.message()));
+  EXPECT_TRUE(sink.Has(Level::Error,
+                       "Error aggregating data from collection 'output_data_unit' "
+                       "for unit u: " +
+                           err.message()));
 }
 
 TEST(CivilDayTest, OnlyYyyyMmDdNamingARealDayParses) {
@@ -142,12 +150,18 @@ TEST(CivilDayTest, OnlyYyyyMmDdNamingARealDayParses) {
     unsigned m, d;
   };
   const Case cases[] = {
-      {"2024-03-01", true, 2024, 3, 1},   {"2024-02-29", true, 2024, 2, 29},
-      {"0001-01-01", true, 1, 1, 1},      {"2023-02-29", false, 0, 0, 0},
-      {"2024-13-01", false, 0, 0, 0},     {"2024-00-10", false, 0, 0, 0},
-      {"2024-3-01", false, 0, 0, 0},      {"2024-03-1", false, 0, 0, 0},
-      {"2024-03-01x", false, 0, 0, 0},    {" 2024-03-01", false, 0, 0, 0},
-      {"2024/03/01", false, 0, 0, 0},     {"+024-03-01", false, 0, 0, 0},
+      {"2024-03-01", true, 2024, 3, 1},
+      {"2024-02-29", true, 2024, 2, 29},
+      {"0001-01-01", true, 1, 1, 1},
+      {"2023-02-29", false, 0, 0, 0},
+      {"2024-13-01", false, 0, 0, 0},
+      {"2024-00-10", false, 0, 0, 0},
+      {"2024-3-01", false, 0, 0, 0},
+      {"2024-03-1", false, 0, 0, 0},
+      {"2024-03-01x", false, 0, 0, 0},
+      {" 2024-03-01", false, 0, 0, 0},
+      {"2024/03/01", false, 0, 0, 0},
+      {"+024-03-01", false, 0, 0, 0},
       {"", false, 0, 0, 0},
   };
   for (const auto& c : cases) {

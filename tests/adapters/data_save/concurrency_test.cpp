@@ -12,8 +12,8 @@
 
 #include "entities/idevice.h"
 #include "store_helpers.h"
-#include "support/store_fixture.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 
@@ -45,9 +45,9 @@ bool Whole(const Unit& u) {
   auto at = u.Equipment.Name.find('@');
   if (at == std::string::npos || u.Equipment.Name.substr(0, at) != u.Equipment.Id) return false;
   int round = std::stoi(u.Equipment.Name.substr(at + 1));
-  return u.HpConsign == round && u.LpConsign == -round && u.FluidType == "R" + std::to_string(round) &&
-         u.TankVolume == round * 1.5 && u.Maintenance.MeasureSerialNumber == u.Equipment.Name &&
-         u.Equipment.Type == "unit";
+  return u.HpConsign == round && u.LpConsign == -round &&
+         u.FluidType == "R" + std::to_string(round) && u.TankVolume == round * 1.5 &&
+         u.Maintenance.MeasureSerialNumber == u.Equipment.Name && u.Equipment.Type == "unit";
 }
 
 class StoresConcurrencyTest : public StoreTest {};
@@ -85,7 +85,11 @@ TEST_F(StoresConcurrencyTest, OwnUnitsAndMeasurementsWhileOneLists) {
           if (auto err = ctx->SaveUnit(u)) fail("save " + u.Equipment.Id + ": " + err.message());
           auto [back, err] = ctx->FindUnitById(u.Equipment.Id);
           if (err) fail("find " + u.Equipment.Id + ": " + err.message());
-          if (back != [&] { Unit w = u; w.Equipment.Type = "unit"; return w; }()) {
+          if (back != [&] {
+                Unit w = u;
+                w.Equipment.Type = "unit";
+                return w;
+              }()) {
             fail("read back " + u.Equipment.Id + " differs at round " + std::to_string(round));
           }
           entities::OutputDataUnit m;
@@ -98,8 +102,8 @@ TEST_F(StoresConcurrencyTest, OwnUnitsAndMeasurementsWhileOneLists) {
       // The thread's own measurements, all of them.
       for (int k = 0; k < kUnitsPerThread; ++k) {
         std::string id = "t" + std::to_string(th) + "-u" + std::to_string(k);
-        auto [list, err] = ctx->GetOutputDataTimeRange(id, t0 - std::chrono::seconds(1),
-                                                       t0 + std::chrono::seconds(kRounds));
+        auto [list, err] = ctx->GetOutputDataTimeRange(
+            id, t0 - std::chrono::seconds(1), t0 + std::chrono::seconds(kRounds));
         if (err || list.size() != static_cast<size_t>(kRounds)) {
           fail(id + ": " + std::to_string(list.size()) + " measurements");
         }
@@ -126,7 +130,8 @@ TEST_F(StoresConcurrencyTest, OwnUnitsAndMeasurementsWhileOneLists) {
   ASSERT_THAT(err, IsOk());
   std::map<std::string, Unit> by_id;
   for (const auto& u : units) by_id[u.Equipment.Id] = u;
-  EXPECT_EQ(units.size(), static_cast<size_t>(kThreads * kUnitsPerThread)) << "one document per unit";
+  EXPECT_EQ(units.size(), static_cast<size_t>(kThreads * kUnitsPerThread))
+      << "one document per unit";
   for (int th = 0; th < kThreads; ++th) {
     for (int k = 0; k < kUnitsPerThread; ++k) {
       Unit last = Versioned(th, k, kRounds - 1);
@@ -210,7 +215,8 @@ TEST_F(StoresAThreadsTest, OwnRecordsSurviveConcurrentSavesAndLists) {
 
   std::set<std::string> want;
   for (int t = 0; t < kThreads; ++t) {
-    for (int i = 0; i < kPerThread; ++i) want.insert("t" + std::to_string(t) + "-" + std::to_string(i));
+    for (int i = 0; i < kPerThread; ++i)
+      want.insert("t" + std::to_string(t) + "-" + std::to_string(i));
   }
   auto [devices, e1] = ctx->ListDevices();
   EXPECT_THAT(e1, IsOk());

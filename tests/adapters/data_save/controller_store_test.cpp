@@ -2,8 +2,8 @@
 
 #include "entities/controller.h"
 #include "entities/tokens.h"
-#include "store_helpers.h"
 #include "lib_util/hardware/local_storage.h"
+#include "store_helpers.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -46,7 +46,8 @@ ControllerConfig MakeController(const std::string& customer) {
 }
 
 // The stored document of a record with one key's value replaced, in place.
-BsonDoc WithKey(const ControllerConfig& c, const char* key,
+BsonDoc WithKey(const ControllerConfig& c,
+                const char* key,
                 const std::function<void(BsonDoc&)>& append_replacement) {
   auto [doc, err] = data_save::mongo::ToDoc(c);
   EXPECT_THAT(err, IsOk());
@@ -126,8 +127,9 @@ TEST_F(ControllerStoreTest, UnreadableTimeZoneIsDroppedAndTheRestIsRead) {
 
 TEST_F(ControllerStoreTest, OtherUnreadableKeyAnswersWhatWasReadAndTheError) {
   ControllerConfig c = MakeController("mqtt");
-  raw.Insert(db, "controller",
-             WithKey(AsStored(c), "mqtt_host", [](BsonDoc& d) { d.Int32("mqtt_host", 1883); }));
+  raw.Insert(db, "controller", WithKey(AsStored(c), "mqtt_host", [](BsonDoc& d) {
+               d.Int32("mqtt_host", 1883);
+             }));
   CaptureSink sink;
   auto [got, err] = ctx->GetController();
   ASSERT_THAT(err, Not(IsOk()));
@@ -181,8 +183,9 @@ TEST_F(ControllerStoreTest, NoLineShowsTheSecrets) {
   ASSERT_FALSE(ctx->FindDevicesByFieldAndType("id", "ctl-1", "controller").second);
   ASSERT_FALSE(ctx->ListDevices().second);
   // And the error paths of the read.
-  raw.Insert(db, "controller",
-             WithKey(AsStored(c), "time_zone", [](BsonDoc& d) { d.Int32("time_zone", 1); }));
+  raw.Insert(db, "controller", WithKey(AsStored(c), "time_zone", [](BsonDoc& d) {
+               d.Int32("time_zone", 1);
+             }));
   ctx->GetController();
 
   ASSERT_FALSE(sink.Records().empty());

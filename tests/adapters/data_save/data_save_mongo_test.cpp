@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "lib_util/log/capture_sink.h"
 #include "adapters/data_save/mongo/requests.h"
-#include "support/store_fixture.h"
+#include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -23,7 +23,8 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 }
 
 // Index name -> "unique" flag, for the indexes other than _id.
-std::map<std::string, bool> IndexesOf(const test_support::RawMongo& raw, const std::string& db,
+std::map<std::string, bool> IndexesOf(const test_support::RawMongo& raw,
+                                      const std::string& db,
                                       const std::string& coll) {
   std::map<std::string, bool> out;
   for (const auto& idx : raw.Indexes(db, coll)) {
@@ -35,12 +36,20 @@ std::map<std::string, bool> IndexesOf(const test_support::RawMongo& raw, const s
 }
 
 // The eleven collections (plus "advices" once something was inserted there).
-void ExpectFullSchema(const test_support::RawMongo& raw, const std::string& db,
+void ExpectFullSchema(const test_support::RawMongo& raw,
+                      const std::string& db,
                       bool with_advices = false) {
-  std::vector<std::string> want = {"controller", "devices", "equipments",
-                                   "average_output_data_unit", "output_data_unit", "events",
-                                   "local_storage", "black_listed_tokens", "pending_message",
-                                   "alerts", "gauge_list"};
+  std::vector<std::string> want = {"controller",
+                                   "devices",
+                                   "equipments",
+                                   "average_output_data_unit",
+                                   "output_data_unit",
+                                   "events",
+                                   "local_storage",
+                                   "black_listed_tokens",
+                                   "pending_message",
+                                   "alerts",
+                                   "gauge_list"};
   if (with_advices) want.push_back("advices");
   EXPECT_EQ(Sorted(raw.CollectionNames(db)), Sorted(want));
   std::map<std::string, bool> unique_id = {{"\"id_1\"", true}};
@@ -51,8 +60,8 @@ void ExpectFullSchema(const test_support::RawMongo& raw, const std::string& db,
   for (const char* c : {"average_output_data_unit", "output_data_unit", "events"}) {
     EXPECT_EQ(IndexesOf(raw, db, c), by_date) << c;
   }
-  for (const char* c : {"controller", "local_storage", "black_listed_tokens", "alerts",
-                        "gauge_list"}) {
+  for (const char* c :
+       {"controller", "local_storage", "black_listed_tokens", "alerts", "gauge_list"}) {
     EXPECT_TRUE(IndexesOf(raw, db, c).empty()) << c;
   }
 }
@@ -79,8 +88,8 @@ class ContextTest : public StoreTest {};
 
 TEST_F(ContextTest, UniqueIdOnlyWhereTheIndexIs) {
   auto entry = static_cast<mongoCtx&>(*ctx).Client();
-  for (const char* coll : {"devices", "equipments", "pending_message", "gauge_list", "controller",
-                           "events"}) {
+  for (const char* coll :
+       {"devices", "equipments", "pending_message", "gauge_list", "controller", "events"}) {
     auto c = entry.GetCollection(db, coll);
     BsonDoc doc;
     doc.Text("id", "same");
@@ -96,9 +105,18 @@ TEST_F(ContextTest, UniqueIdOnlyWhereTheIndexIs) {
 }
 
 TEST_F(ContextTest, DeleteAllEmptiesNineCollectionsAndKeepsThree) {
-  const char* all[] = {"controller", "devices", "equipments", "average_output_data_unit",
-                       "output_data_unit", "events", "local_storage", "black_listed_tokens",
-                       "pending_message", "alerts", "gauge_list", "advices"};
+  const char* all[] = {"controller",
+                       "devices",
+                       "equipments",
+                       "average_output_data_unit",
+                       "output_data_unit",
+                       "events",
+                       "local_storage",
+                       "black_listed_tokens",
+                       "pending_message",
+                       "alerts",
+                       "gauge_list",
+                       "advices"};
   for (const char* c : all) raw.Insert(db, c, BsonDoc().Text("id", "x"));
   ctx->DeleteAll();
   for (const char* c : all) {
@@ -117,9 +135,14 @@ TEST_F(ContextTest, NameGettersAndExportList) {
   EXPECT_EQ(ctx->GetAverageOutputDataUnitTableName(), "average_output_data_unit");
   EXPECT_EQ(ctx->GetDataBaseName(), db);
   EXPECT_EQ(tablesName().size(), 11u);
-  EXPECT_EQ(TablesDb(), (std::vector<std::string>{"controller", "equipments", "devices", "events",
-                                                  "average_output_data_unit", "output_data_unit",
-                                                  "gauge_list"}));
+  EXPECT_EQ(TablesDb(),
+            (std::vector<std::string>{"controller",
+                                      "equipments",
+                                      "devices",
+                                      "events",
+                                      "average_output_data_unit",
+                                      "output_data_unit",
+                                      "gauge_list"}));
 }
 
 TEST(FieldName, OperatorNamesAreRefused) {

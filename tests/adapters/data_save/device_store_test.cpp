@@ -3,8 +3,8 @@
 
 #include "adapters/data_save/mongo/client.h"
 #include "entities/idevice.h"
-#include "store_helpers.h"
 #include "lib_util/error.h"
+#include "store_helpers.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -85,8 +85,13 @@ class DeviceStoreTest : public FixedClockStoreTest {};
 TEST_F(DeviceStoreTest, FindByAnyFieldTypesTheDocumentByItsKind) {
   ModuleMeasure m = Measure("m1", "u");
   ASSERT_THAT(ctx->SaveMeasure(m), IsOk());
-  raw.Insert(db, "devices", BsonDoc().Text("name", "box").Text("type", "controller")
-                                .Text("id", "ctl").Text("customer_name", "shop"));
+  raw.Insert(db,
+             "devices",
+             BsonDoc()
+                 .Text("name", "box")
+                 .Text("type", "controller")
+                 .Text("id", "ctl")
+                 .Text("customer_name", "shop"));
 
   CaptureSink sink;
   auto [found, err] = ctx->FindDeviceBy("mac_address", "mac-m1");
@@ -181,7 +186,8 @@ TEST_F(DeviceStoreTest, SaveDeviceMergesIntoTheDocumentWithItsId) {
 
 TEST_F(DeviceStoreTest, SavesWithoutTheirKeyAreRefusedAndWriteNothing) {
   // Devices holding the empty text in both keys: any of them would be replaced.
-  raw.Insert(db, "devices", BsonDoc().Text("type", "energy").Text("id", "").Text("mac_address", ""));
+  raw.Insert(
+      db, "devices", BsonDoc().Text("type", "energy").Text("id", "").Text("mac_address", ""));
   ModuleGPIO no_mac = Gpio("g1", "u");
   no_mac.Device.MacAddress.clear();
   ModuleMeasure no_mac_m = Measure("m1", "u");
@@ -194,15 +200,25 @@ TEST_F(DeviceStoreTest, SavesWithoutTheirKeyAreRefusedAndWriteNothing) {
     const char* warning;
   };
   const Case cases[] = {
-      {"SaveGpio", [&] { return ctx->SaveGpio(no_mac); }, "MAC address is empty",
+      {"SaveGpio",
+       [&] { return ctx->SaveGpio(no_mac); },
+       "MAC address is empty",
        "Trying to save a device with an empty mac address"},
-      {"SaveMeasure", [&] { return ctx->SaveMeasure(no_mac_m); }, "MAC address is empty",
+      {"SaveMeasure",
+       [&] { return ctx->SaveMeasure(no_mac_m); },
+       "MAC address is empty",
        "Trying to save a device with an empty mac address"},
-      {"SaveEnergy", [&] { return ctx->SaveEnergy(no_id); }, "ID is empty",
+      {"SaveEnergy",
+       [&] { return ctx->SaveEnergy(no_id); },
+       "ID is empty",
        "Trying to save a device with an empty id"},
-      {"SaveDevice", [&] { return ctx->SaveDevice(IDevice(Head("", "gpio", "u"))); },
-       "ID is empty", "Trying to save a device with an empty id"},
-      {"SaveDevice nil", [&] { return ctx->SaveDevice(IDevice()); }, "ID is empty",
+      {"SaveDevice",
+       [&] { return ctx->SaveDevice(IDevice(Head("", "gpio", "u"))); },
+       "ID is empty",
+       "Trying to save a device with an empty id"},
+      {"SaveDevice nil",
+       [&] { return ctx->SaveDevice(IDevice()); },
+       "ID is empty",
        "Trying to save a device with an empty id"},
   };
   for (const auto& c : cases) {
@@ -216,8 +232,13 @@ TEST_F(DeviceStoreTest, SavesWithoutTheirKeyAreRefusedAndWriteNothing) {
 }
 
 TEST_F(DeviceStoreTest, TypedSavesReplaceWholeByTheirKey) {
-  raw.Insert(db, "devices", BsonDoc().Text("type", "gpio").Text("id", "g1")
-                                .Text("mac_address", "mac-g1").Int32("extra", 1));
+  raw.Insert(db,
+             "devices",
+             BsonDoc()
+                 .Text("type", "gpio")
+                 .Text("id", "g1")
+                 .Text("mac_address", "mac-g1")
+                 .Int32("extra", 1));
   ModuleGPIO g = Gpio("g1", "u");
   g.Device.Type = "measure";
   ASSERT_THAT(ctx->SaveGpio(g), IsOk());
@@ -318,11 +339,11 @@ TEST_F(DeviceStoreTest, RenameDeleteAndList) {
   EXPECT_EQ(DeviceIds(all), (std::set<std::string>{"g9", "m1", "e1", "ctl"}));
   std::set<std::pair<std::string, IDevice::Kind>> kinds;
   for (const auto& d : all) kinds.insert({IdOf(d), d.kind()});
-  EXPECT_EQ(kinds, (std::set<std::pair<std::string, IDevice::Kind>>{
-                       {"g9", IDevice::Kind::kModuleGPIO},
-                       {"m1", IDevice::Kind::kModuleMeasure},
-                       {"e1", IDevice::Kind::kModuleEnergy},
-                       {"ctl", IDevice::Kind::kDevice}}));
+  EXPECT_EQ(kinds,
+            (std::set<std::pair<std::string, IDevice::Kind>>{{"g9", IDevice::Kind::kModuleGPIO},
+                                                             {"m1", IDevice::Kind::kModuleMeasure},
+                                                             {"e1", IDevice::Kind::kModuleEnergy},
+                                                             {"ctl", IDevice::Kind::kDevice}}));
 
   ASSERT_THAT(ctx->DeleteDevice("m1"), IsOk());
   EXPECT_THAT(ctx->DeleteDevice("m1"), IsOk()) << "a miss is no error";

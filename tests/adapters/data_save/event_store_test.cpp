@@ -16,12 +16,12 @@ namespace {
 using entities::Event;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using std::chrono::hours;
+using std::chrono::milliseconds;
 using test_support::BsonDoc;
 using test_support::Keys;
 using test_support::TypeOf;
 using test_support::ValueJson;
-using std::chrono::hours;
-using std::chrono::milliseconds;
 
 Event MakeEvent(std::string id, std::string target, int64_t code, Instant when) {
   Event e;
@@ -50,9 +50,18 @@ TEST_F(EventStoreTest, SaveInsertsEveryTimeAndLogsTheNewIdentifier) {
 
   auto docs = raw.Find(db, "events");
   ASSERT_EQ(docs.size(), 2u) << "no check for an existing Id";
-  EXPECT_EQ(Keys(docs[0]), (std::vector<std::string>{"_id", "extra_info", "ackid", "id",
-                                                     "date_time", "name", "code", "source_id",
-                                                     "target_id", "message", "generated_by"}));
+  EXPECT_EQ(Keys(docs[0]),
+            (std::vector<std::string>{"_id",
+                                      "extra_info",
+                                      "ackid",
+                                      "id",
+                                      "date_time",
+                                      "name",
+                                      "code",
+                                      "source_id",
+                                      "target_id",
+                                      "message",
+                                      "generated_by"}));
   EXPECT_EQ(ValueJson(docs[0], "extra_info"),
             R"({ "config_change" : {  }, "alarms_output" : {  }, "leak_info" : {  }, )"
             R"("internal_event" : {  } })");
@@ -71,8 +80,10 @@ TEST_F(EventStoreTest, SaveInsertsEveryTimeAndLogsTheNewIdentifier) {
 }
 
 TEST_F(EventStoreTest, ListByFieldConvertsCodesAndRefusesOperators) {
-  ASSERT_THAT(ctx->SaveEvent(MakeEvent("low", "u1", entities::EVENT_LOW_LEVEL_ALARM, kTestTime)), IsOk());
-  ASSERT_THAT(ctx->SaveEvent(MakeEvent("ext", "u2", entities::EVENT_EXTERNAL_TEMP, kTestTime)), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("low", "u1", entities::EVENT_LOW_LEVEL_ALARM, kTestTime)),
+              IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("ext", "u2", entities::EVENT_EXTERNAL_TEMP, kTestTime)),
+              IsOk());
   ASSERT_THAT(ctx->SaveEvent(MakeEvent("big", "u1", int64_t{1} << 40, kTestTime)), IsOk());
 
   struct Case {
@@ -110,10 +121,16 @@ TEST_F(EventStoreTest, ListByFieldConvertsCodesAndRefusesOperators) {
 }
 
 TEST_F(EventStoreTest, ByUnitWindowCountsHoursBackFromNowAndExcludesTheStart) {
-  ASSERT_THAT(ctx->SaveEvent(MakeEvent("old", "u", entities::EVENT_REBOOT, kTestTime - hours(25))), IsOk());
-  ASSERT_THAT(ctx->SaveEvent(MakeEvent("recent", "u", entities::EVENT_USER_LOG_IN, kTestTime - hours(1))), IsOk());
-  ASSERT_THAT(ctx->SaveEvent(MakeEvent("future", "u", entities::EVENT_REBOOT, kTestTime + hours(1))), IsOk());
-  ASSERT_THAT(ctx->SaveEvent(MakeEvent("edge", "u", entities::EVENT_REBOOT, kTestTime - hours(2))), IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("old", "u", entities::EVENT_REBOOT, kTestTime - hours(25))),
+              IsOk());
+  ASSERT_THAT(
+      ctx->SaveEvent(MakeEvent("recent", "u", entities::EVENT_USER_LOG_IN, kTestTime - hours(1))),
+      IsOk());
+  ASSERT_THAT(
+      ctx->SaveEvent(MakeEvent("future", "u", entities::EVENT_REBOOT, kTestTime + hours(1))),
+      IsOk());
+  ASSERT_THAT(ctx->SaveEvent(MakeEvent("edge", "u", entities::EVENT_REBOOT, kTestTime - hours(2))),
+              IsOk());
   ASSERT_THAT(ctx->SaveEvent(MakeEvent("other", "v", entities::EVENT_REBOOT, kTestTime)), IsOk());
 
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -151,8 +168,14 @@ TEST_F(EventStoreTest, ByIdMissAndUnreadableDocumentWarnOnce) {
   EXPECT_TRUE(sink.Has(Level::Debug, "Find event by id: 'missing'"));
 
   // A document that stops reading at "name": the fields before it are answered.
-  raw.Insert(db, "events", BsonDoc().Text("ackid", "").Text("id", "bad").Time("date_time", kTestTime)
-                               .Int32("name", 7).Int32("code", 1));
+  raw.Insert(db,
+             "events",
+             BsonDoc()
+                 .Text("ackid", "")
+                 .Text("id", "bad")
+                 .Time("date_time", kTestTime)
+                 .Int32("name", 7)
+                 .Int32("code", 1));
   sink.Clear();
   auto [partial, read_err] = ctx->GetEventById("bad");
   EXPECT_THAT(read_err, Not(IsOk()));

@@ -1,15 +1,16 @@
 // The configuration export on a real server: the facility's command lines,
 // the files, the record-count lines, the move onto the key and the failures.
+#include "adapters/data_save/exportDataMongo.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "adapters/data_save/collection_transfer/exporter.h"
-#include "adapters/data_save/exportDataMongo.h"
-#include "transfer_fixture.h"
 #include "languages/language/language.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "transfer_fixture.h"
 
 using test_support::IsOk;
 
@@ -55,8 +56,8 @@ TEST_F(ExportTest, RunsTheSevenCollectionsInOrderThenMovesTheirFilesOnce) {
 
   std::vector<std::string> expected_lines;
   for (const auto& name : TablesDb()) {
-    expected_lines.push_back("mongoexport [-c " + name + " -d " + db +
-                             " --jsonFormat=relaxed -o " + name + ".json]");
+    expected_lines.push_back("mongoexport [-c " + name + " -d " + db + " --jsonFormat=relaxed -o " +
+                             name + ".json]");
   }
   EXPECT_EQ(ExportCommandLines(sink), expected_lines);
   auto calls = system->Calls();
@@ -79,8 +80,9 @@ TEST_F(ExportTest, LogsTheCountWithTheSingularForOneRecord) {
   for (const auto& m : sink.Messages(Level::Info)) {
     if (m.rfind("exported ", 0) == 0) counts.push_back(m);
   }
-  EXPECT_EQ(counts, (std::vector<std::string>{"exported 1 record", "exported 2 records",
-                                              "exported 0 records"}));
+  EXPECT_EQ(
+      counts,
+      (std::vector<std::string>{"exported 1 record", "exported 2 records", "exported 0 records"}));
   EXPECT_EQ(Lines("equipments.json").size(), 2u);
   EXPECT_EQ(ReadFile("gauge_list.json"), "") << "an empty collection gives an empty file";
 }
@@ -148,8 +150,8 @@ TEST_F(ExportTest, WithoutAKeyNothingRunsAndNoErrorIsAnswered) {
 }
 
 TEST_F(ExportTest, ANameThatIsNoFileNamePartIsRefusedBeforeAnythingRuns) {
-  for (const std::string& name : {std::string(), std::string("../x"), std::string("a/b"),
-                                 std::string("a\0b", 3)}) {
+  for (const std::string& name :
+       {std::string(), std::string("../x"), std::string("a/b"), std::string("a\0b", 3)}) {
     CaptureSink sink;
     auto failures = DataExport(*ctx, {name, "gauge_list"});
     ASSERT_EQ(failures.size(), 1u) << name;

@@ -3,10 +3,10 @@
 
 #include <set>
 
-#include "support/store_fixture.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 
@@ -66,7 +66,8 @@ TEST_F(GaugeStoreTest, DeletionsOfMissesAndOfAnEmptyListAreNoErrors) {
   EXPECT_THAT(ctx->DeleteAllGaugeCalibration(), IsOk());
   EXPECT_THAT(ctx->DeleteGaugeCalibration("g9"), IsOk());
 
-  for (const char* id : {"g1", "g2", "g3"}) ASSERT_THAT(ctx->SaveGaugeCalibration(Gauge(id, 1, 2)), IsOk());
+  for (const char* id : {"g1", "g2", "g3"})
+    ASSERT_THAT(ctx->SaveGaugeCalibration(Gauge(id, 1, 2)), IsOk());
   CaptureSink sink;
   EXPECT_THAT(ctx->DeleteGaugeCalibration("g2"), IsOk());
   EXPECT_EQ(raw.Count(db, "gauge_list"), 2);

@@ -10,8 +10,8 @@
 #include "entities/events.h"
 #include "entities/idevice.h"
 #include "entities/measure_module.h"
-#include "store_helpers.h"
 #include "lib_util/error.h"
+#include "store_helpers.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -121,8 +121,7 @@ TEST_F(HostileDataTest, TextsThatAreNotUtf8AreSavedListedAndLogged) {
   ModuleMeasure stored;
   ASSERT_THAT(lib_util::record::FromBson(docs[0].view(), stored), IsOk());
   const std::string fffd = "\xef\xbf\xbd";
-  EXPECT_TRUE(stored.Device.Name == m.Device.Name ||
-              stored.Device.Name == "chambre froide " + fffd)
+  EXPECT_TRUE(stored.Device.Name == m.Device.Name || stored.Device.Name == "chambre froide " + fffd)
       << stored.Device.Name;
 
   sink.Clear();
@@ -133,8 +132,8 @@ TEST_F(HostileDataTest, TextsThatAreNotUtf8AreSavedListedAndLogged) {
   ASSERT_THAT(find_err, IsOk());
   EXPECT_EQ(found, IDevice(stored));
   EXPECT_EQ(CountPrefix(sink, Level::Debug, "Res:map["), 1);
-  auto [by_unit, by_unit_err] = ctx->FindDevicesByFieldAndType(
-      "monitored_unit_id", stored.Device.MonitoredUnitId, "measure");
+  auto [by_unit, by_unit_err] =
+      ctx->FindDevicesByFieldAndType("monitored_unit_id", stored.Device.MonitoredUnitId, "measure");
   ASSERT_THAT(by_unit_err, IsOk());
   EXPECT_EQ(by_unit, std::vector<IDevice>{IDevice(stored)});
   EXPECT_EQ(CountPrefix(sink, Level::Info, "Found devices:["), 1);
@@ -165,14 +164,18 @@ BsonDoc WithForeignValues(BsonDoc doc) {
   bson_t nested;
   bson_append_document_begin(d, "extra", -1, &nested);
   bson_append_decimal128(&nested, "cost", -1, &dec);
-  bson_append_binary(&nested, "uuid", -1, BSON_SUBTYPE_UUID,
-                     reinterpret_cast<const uint8_t*>("0123456789abcdef"), 16);
+  bson_append_binary(&nested,
+                     "uuid",
+                     -1,
+                     BSON_SUBTYPE_UUID,
+                     reinterpret_cast<const uint8_t*>("0123456789abcdef"),
+                     16);
   bson_append_document_end(d, &nested);
   return doc;
 }
 
-const char* const kForeignKeys[] = {"blob", "price", "seen", "pattern", "script",
-                                    "ref",  "low",   "high", "extra"};
+const char* const kForeignKeys[] = {
+    "blob", "price", "seen", "pattern", "script", "ref", "low", "high", "extra"};
 
 TEST_F(HostileDataTest, ValuesOfTypesNoRecordKnowsAreKeptAndWrittenBackUnchanged) {
   ModuleMeasure m = Card("m1", "u");
@@ -193,8 +196,7 @@ TEST_F(HostileDataTest, ValuesOfTypesNoRecordKnowsAreKeptAndWrittenBackUnchanged
   EXPECT_EQ(found, IDevice(m));
   EXPECT_TRUE(sink.AnyContains("ref:65e1a0000000000000000002"));
   EXPECT_TRUE(sink.AnyContains("price:{\"$numberDecimal\":\"1.50\"}"));
-  auto [by_unit, by_unit_err] =
-      ctx->FindDevicesByFieldAndType("monitored_unit_id", "u", "measure");
+  auto [by_unit, by_unit_err] = ctx->FindDevicesByFieldAndType("monitored_unit_id", "u", "measure");
   ASSERT_THAT(by_unit_err, IsOk());
   EXPECT_EQ(by_unit, std::vector<IDevice>{IDevice(m)});
   auto [typed, typed_err] = ctx->FindMeasureById("m1");

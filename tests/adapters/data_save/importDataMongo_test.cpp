@@ -1,12 +1,13 @@
 // The configuration import on a real server: file names from the serial
 // number, missing files, refused documents, bad lines and the collected
 // failures.
+#include "adapters/data_save/importDataMongo.h"
+
 #include <gtest/gtest.h>
 
-#include "adapters/data_save/importDataMongo.h"
-#include "transfer_fixture.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "transfer_fixture.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -128,8 +129,8 @@ TEST_F(ImportTest, TwoFailuresAreJoinedBySemicolons) {
 
 TEST_F(ImportTest, ASerialNumberThatLeavesTheKeyReadsNoFile) {
   WriteFile(dir + "/x-controller.json", "{\"_id\":\"planted\"}\n");
-  for (const std::string& serial : {std::string("../x"), std::string("a/b"),
-                                   std::string("S\0x", 3)}) {
+  for (const std::string& serial :
+       {std::string("../x"), std::string("a/b"), std::string("S\0x", 3)}) {
     SetSerial(serial);
     CaptureSink sink;
 
@@ -137,7 +138,8 @@ TEST_F(ImportTest, ASerialNumberThatLeavesTheKeyReadsNoFile) {
 
     EXPECT_FALSE(sink.AnyContains("start to import"));
     EXPECT_EQ(raw.Count(db, "controller"), 1) << "only the controller saved here";
-    EXPECT_THAT(ImportTable(*ctx, "controller", serial), Not(IsOk())) << "refused by the table import too";
+    EXPECT_THAT(ImportTable(*ctx, "controller", serial), Not(IsOk()))
+        << "refused by the table import too";
   }
 }
 

@@ -9,9 +9,9 @@
 
 #include "adapters/data_save/collection_transfer/importer.h"
 #include "adapters/data_save/importDataMongo.h"
-#include "transfer_fixture.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "transfer_fixture.h"
 
 using test_support::IsOk;
 
@@ -134,11 +134,11 @@ TEST_F(ImportScaleTest, LinesPastTheLimitsAfterAFullBatchAreRefusedAndTheImportG
 
   EXPECT_THAT(err, IsOk());
   EXPECT_EQ(counts, "Imported 1005 document(s) successfully, 3 failed.");
-  EXPECT_EQ(sink->Messages(Level::Error),
-            (std::vector<std::string>{
-                "line 1001: refused: the line is longer than 33554432 bytes",
-                "line 1002: refused: the document is larger than 16777216 bytes",
-                "line 1008: refused: the line is longer than 33554432 bytes"}));
+  EXPECT_EQ(
+      sink->Messages(Level::Error),
+      (std::vector<std::string>{"line 1001: refused: the line is longer than 33554432 bytes",
+                                "line 1002: refused: the document is larger than 16777216 bytes",
+                                "line 1008: refused: the line is longer than 33554432 bytes"}));
   ExpectStoredOnce(Range(0, 1005));
 }
 

@@ -2,8 +2,8 @@
 
 #include "entities/controller.h"
 #include "entities/tokens.h"
-#include "store_helpers.h"
 #include "lib_util/hardware/local_storage.h"
+#include "store_helpers.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -44,7 +44,8 @@ TEST_F(LocalStorageStoreTest, SaveStampsTheTimeAndReplacesWhole) {
   pos.GeographicalPosition = "45.7,4.8";
   ASSERT_THAT(ctx->SaveLocalStorage(pos), IsOk());
   EXPECT_EQ(raw.Count(db, "local_storage"), 1);
-  EXPECT_EQ(ctx->GetLocalStorage().first, (LocalStorage{kTestTime.TruncatedToMillis(), "", "45.7,4.8"}));
+  EXPECT_EQ(ctx->GetLocalStorage().first,
+            (LocalStorage{kTestTime.TruncatedToMillis(), "", "45.7,4.8"}));
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <optional>
 #include <set>
 
-#include "support/store_fixture.h"
-#include "adapters/data_save/time_window.h"
 #include "adapters/data_save/mongo/requests.h"
+#include "adapters/data_save/time_window.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/time/clock.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -116,21 +116,25 @@ TEST_F(MeasurementStoreTest, DayAndRangeWindowsExcludeBothBounds) {
     (this->*save)("next day", "u", day + hours(24));
     (this->*save)("other unit", "v", noon);
   }
-  const std::set<std::string> whole_day = {"start+1ms", "noon", "23:59:58.999", "23:59:59",
-                                           "23:59:59.5"};
+  const std::set<std::string> whole_day = {
+      "start+1ms", "noon", "23:59:58.999", "23:59:59", "23:59:59.5"};
   WindowCase cases[] = {
-      {"ForDay", Ids([&] { return ctx->GetOutputDataForDay("u", day); }),
+      {"ForDay",
+       Ids([&] { return ctx->GetOutputDataForDay("u", day); }),
        {"start+1ms", "noon", "23:59:58.999"}},
-      {"TimeRange day", Ids([&] { return ctx->GetOutputDataTimeRange("u", day, day + hours(24)); }),
+      {"TimeRange day",
+       Ids([&] { return ctx->GetOutputDataTimeRange("u", day, day + hours(24)); }),
        whole_day},
       {"TimeRange (u,t,t)", Ids([&] { return ctx->GetOutputDataTimeRange("u", noon, noon); }), {}},
       {"TimeRange other unit",
        Ids([&] { return ctx->GetOutputDataTimeRange("v", day, day + hours(24)); }),
        {"other unit"}},
       {"AverageTimeRange day",
-       Ids([&] { return ctx->GetAverageOutputTimeRange("u", day, day + hours(24)); }), whole_day},
+       Ids([&] { return ctx->GetAverageOutputTimeRange("u", day, day + hours(24)); }),
+       whole_day},
       {"AverageTimeRange (u,t,t)",
-       Ids([&] { return ctx->GetAverageOutputTimeRange("u", noon, noon); }), {}},
+       Ids([&] { return ctx->GetAverageOutputTimeRange("u", noon, noon); }),
+       {}},
       {"ForDay unknown unit", Ids([&] { return ctx->GetOutputDataForDay("w", day); }), {}},
   };
   for (const auto& c : cases) {
@@ -155,22 +159,27 @@ TEST_F(MeasurementStoreTest, SinceWindowsCountHoursBackFromNow) {
     (this->*save)("other unit", "v", now + seconds(1));
   }
   const uint64_t kMax = std::numeric_limits<uint64_t>::max();
-  const std::set<std::string> everything = {"zero instant", "1970", "11:00", "11:30",
-                                            "12:00", "now", "in 1 s"};
+  const std::set<std::string> everything = {
+      "zero instant", "1970", "11:00", "11:30", "12:00", "now", "in 1 s"};
   WindowCase cases[] = {
       // Instantaneous: strictly after now - hours.
       {"Since 0", Ids([&] { return ctx->GetOutputDataUnitSince("u", 0); }), {"in 1 s"}},
-      {"Since 1", Ids([&] { return ctx->GetOutputDataUnitSince("u", 1); }),
+      {"Since 1",
+       Ids([&] { return ctx->GetOutputDataUnitSince("u", 1); }),
        {"12:00", "now", "in 1 s"}},
-      {"Since 2^63", Ids([&] { return ctx->GetOutputDataUnitSince("u", uint64_t{1} << 63); }),
+      {"Since 2^63",
+       Ids([&] { return ctx->GetOutputDataUnitSince("u", uint64_t{1} << 63); }),
        everything},
       {"Since max", Ids([&] { return ctx->GetOutputDataUnitSince("u", kMax); }), everything},
       // Averages: from the start of the hour of now - hours, included.
-      {"AvgSince 0", Ids([&] { return ctx->GetAverageOutputDataUnitSince("u", 0); }),
+      {"AvgSince 0",
+       Ids([&] { return ctx->GetAverageOutputDataUnitSince("u", 0); }),
        {"12:00", "now", "in 1 s"}},
-      {"AvgSince 1", Ids([&] { return ctx->GetAverageOutputDataUnitSince("u", 1); }),
+      {"AvgSince 1",
+       Ids([&] { return ctx->GetAverageOutputDataUnitSince("u", 1); }),
        {"11:00", "11:30", "12:00", "now", "in 1 s"}},
-      {"AvgSince max", Ids([&] { return ctx->GetAverageOutputDataUnitSince("u", kMax); }),
+      {"AvgSince max",
+       Ids([&] { return ctx->GetAverageOutputDataUnitSince("u", kMax); }),
        everything},
   };
   for (const auto& c : cases) {
@@ -179,8 +188,8 @@ TEST_F(MeasurementStoreTest, SinceWindowsCountHoursBackFromNow) {
     EXPECT_EQ(ids, c.want) << c.name;
   }
   EXPECT_EQ(IdList(ctx->GetAverageOutputDataUnitSince("u", kMax).first),
-            (std::vector<std::string>{"zero instant", "1970", "11:00", "11:30", "12:00", "now",
-                                      "in 1 s"}));
+            (std::vector<std::string>{
+                "zero instant", "1970", "11:00", "11:30", "12:00", "now", "in 1 s"}));
 }
 
 TEST_F(MeasurementStoreTest, AveragesSinceStartAtTheLocalHourOldestFirst) {
@@ -192,13 +201,22 @@ TEST_F(MeasurementStoreTest, AveragesSinceStartAtTheLocalHourOldestFirst) {
     const char* two_hours_start;  // local 08:00:00
   };
   const Case cases[] = {
-      {"Asia/Kolkata", "2024-03-01T10:40:00+05:30", "2024-03-01T09:59:59.999+05:30",
-       "2024-03-01T10:00:00+05:30", "2024-03-01T08:00:00+05:30"},
-      {"Europe/Paris", "2024-07-01T10:40:00+02:00", "2024-07-01T09:59:59.999+02:00",
-       "2024-07-01T10:00:00+02:00", "2024-07-01T08:00:00+02:00"},
+      {"Asia/Kolkata",
+       "2024-03-01T10:40:00+05:30",
+       "2024-03-01T09:59:59.999+05:30",
+       "2024-03-01T10:00:00+05:30",
+       "2024-03-01T08:00:00+05:30"},
+      {"Europe/Paris",
+       "2024-07-01T10:40:00+02:00",
+       "2024-07-01T09:59:59.999+02:00",
+       "2024-07-01T10:00:00+02:00",
+       "2024-07-01T08:00:00+02:00"},
       // Two hours back crosses the change to summer time (02:00 -> 03:00).
-      {"Europe/Paris", "2024-03-31T04:40:00+02:00", "2024-03-31T03:59:59.999+02:00",
-       "2024-03-31T04:00:00+02:00", "2024-03-31T01:00:00+01:00"},
+      {"Europe/Paris",
+       "2024-03-31T04:40:00+02:00",
+       "2024-03-31T03:59:59.999+02:00",
+       "2024-03-31T04:00:00+02:00",
+       "2024-03-31T01:00:00+01:00"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -219,9 +237,9 @@ TEST_F(MeasurementStoreTest, AveragesSinceStartAtTheLocalHourOldestFirst) {
     EXPECT_THAT(err, IsOk());
     EXPECT_EQ(IdList(since0), (std::vector<std::string>{"hour start", "20 min", "later"}))
         << c.zone << " " << c.now;
-    EXPECT_EQ(IdList(ctx->GetAverageOutputDataUnitSince(unit, 2).first),
-              (std::vector<std::string>{"two hours start", "before", "hour start", "20 min",
-                                        "later"}))
+    EXPECT_EQ(
+        IdList(ctx->GetAverageOutputDataUnitSince(unit, 2).first),
+        (std::vector<std::string>{"two hours start", "before", "hour start", "20 min", "later"}))
         << c.zone << " " << c.now;
   }
 }
@@ -247,20 +265,30 @@ TEST_F(MeasurementStoreTest, DeletionsKeepTheBoundAndOtherUnits) {
     std::set<std::string> left_in_coll;  // of u:-1h u:t u:+1h v:-1h v:+1h
   };
   const Case cases[] = {
-      {"DeleteOutputData", [&](auto& u) { return ctx->DeleteOutputData(u); }, "output_data_unit",
+      {"DeleteOutputData",
+       [&](auto& u) { return ctx->DeleteOutputData(u); },
+       "output_data_unit",
        {"v:-1h", "v:+1h"}},
-      {"DeleteAverageData", [&](auto& u) { return ctx->DeleteAverageData(u); },
-       "average_output_data_unit", {"v:-1h", "v:+1h"}},
-      {"DeleteOldOutputData", [&](auto& u) { return ctx->DeleteOldOutputData(u, t); },
-       "output_data_unit", {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
-      {"DeleteOldAverageData", [&](auto& u) { return ctx->DeleteOldAverageData(u, t); },
-       "average_output_data_unit", {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
+      {"DeleteAverageData",
+       [&](auto& u) { return ctx->DeleteAverageData(u); },
+       "average_output_data_unit",
+       {"v:-1h", "v:+1h"}},
+      {"DeleteOldOutputData",
+       [&](auto& u) { return ctx->DeleteOldOutputData(u, t); },
+       "output_data_unit",
+       {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
+      {"DeleteOldAverageData",
+       [&](auto& u) { return ctx->DeleteOldAverageData(u, t); },
+       "average_output_data_unit",
+       {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
       {"DeleteOutputDateGtCurrentDate",
-       [&](auto& u) { return ctx->DeleteOutputDateGtCurrentDate(u, t); }, "output_data_unit",
+       [&](auto& u) { return ctx->DeleteOutputDateGtCurrentDate(u, t); },
+       "output_data_unit",
        {"u:-1h", "u:t", "v:-1h", "v:+1h"}},
       {"DeleteAverageDateGtCurrentDate",
        [&](auto& u) { return ctx->DeleteAverageDateGtCurrentDate(u, t); },
-       "average_output_data_unit", {"u:-1h", "u:t", "v:-1h", "v:+1h"}},
+       "average_output_data_unit",
+       {"u:-1h", "u:t", "v:-1h", "v:+1h"}},
   };
   const std::set<std::string> all = {"u:-1h", "u:t", "u:+1h", "v:-1h", "v:+1h"};
   int n = 0;
@@ -354,21 +382,20 @@ TEST_F(MeasurementStoreTest, ReadsLogTheirOwnLines) {
 
   CaptureSink sink;
   ctx->GetAverageOutputDataUnitSince("u", 3);
-  EXPECT_EQ(sink.Messages(Level::Debug),
-            (std::vector<std::string>{
-                "PPPPPPPPPPPPPPPPPPPPPPPPPPPPP timeStart = " +
-                    ValueText(At("2024-03-01T09:00:00Z")) + "hours = 3",
-                "PPPPPPPPPPPPPPPPPPPPPPPPPPPPP resultsresultsresultsresults = 1"}));
+  EXPECT_EQ(
+      sink.Messages(Level::Debug),
+      (std::vector<std::string>{"PPPPPPPPPPPPPPPPPPPPPPPPPPPPP timeStart = " +
+                                    ValueText(At("2024-03-01T09:00:00Z")) + "hours = 3",
+                                "PPPPPPPPPPPPPPPPPPPPPPPPPPPPP resultsresultsresultsresults = 1"}));
   sink.Clear();
   ctx->GetOutputDataForDay("u", start);
   EXPECT_EQ(sink.Messages(Level::Warn), std::vector<std::string>{ValueText(start)});
   sink.Clear();
   ctx->GetOutputDataTimeRange("u", start, end);
   EXPECT_EQ(sink.Messages(Level::Debug),
-            (std::vector<std::string>{
-                "TimeStart:" + ValueText(start) + "TimeEnd:" + ValueText(end),
-                "List of data output for date range:" + ValueText(start) + " to " +
-                    ValueText(end) + " count:1"}));
+            (std::vector<std::string>{"TimeStart:" + ValueText(start) + "TimeEnd:" + ValueText(end),
+                                      "List of data output for date range:" + ValueText(start) +
+                                          " to " + ValueText(end) + " count:1"}));
   sink.Clear();
   ctx->GetOutputDataUnitSince("u", 1);
   ctx->GetAverageOutputTimeRange("u", start, end);
@@ -379,8 +406,12 @@ TEST_F(MeasurementStoreTest, ReadsLogTheirOwnLines) {
 TEST_F(MeasurementStoreTest, AWindowWithAnUnreadableRecordAnswersNothingAndTheError) {
   const Instant t = At("2024-03-01T12:00:00Z");
   SaveInst("good", "u", t);
-  raw.Insert(db, "output_data_unit", BsonDoc().Time("date_time", t + seconds(1))
-                                         .Text("unit_id", "u").Text("tank_weight", "heavy"));
+  raw.Insert(db,
+             "output_data_unit",
+             BsonDoc()
+                 .Time("date_time", t + seconds(1))
+                 .Text("unit_id", "u")
+                 .Text("tank_weight", "heavy"));
   auto [list, err] = ctx->GetOutputDataTimeRange("u", t - hours(1), t + hours(1));
   EXPECT_THAT(err, Not(IsOk()));
   EXPECT_TRUE(list.empty());
@@ -388,8 +419,8 @@ TEST_F(MeasurementStoreTest, AWindowWithAnUnreadableRecordAnswersNothingAndTheEr
 
 // The five time-window reads end the process when their find fails.
 TEST(MeasurementWindowsDeathTest, AFailedFindEndsTheProcess) {
-  auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
-                                               std::chrono::milliseconds(200));
+  auto [pool, err] =
+      mongo::ClientPool::Create("mongodb://127.0.0.77:27017", std::chrono::milliseconds(200));
   ASSERT_THAT(err, IsOk());
   mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");
@@ -407,8 +438,8 @@ TEST(MeasurementWindowsDeathTest, AFailedFindEndsTheProcess) {
 
 // Every other measurement operation answers the failure and carries on.
 TEST(MeasurementUnreachableTest, OtherOperationsAnswerTheError) {
-  auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
-                                                std::chrono::milliseconds(200));
+  auto [pool, perr] =
+      mongo::ClientPool::Create("mongodb://127.0.0.77:27017", std::chrono::milliseconds(200));
   ASSERT_THAT(perr, IsOk());
   mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");

@@ -1,13 +1,13 @@
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
-#include "support/store_fixture.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 
@@ -37,8 +37,9 @@ PendingMessage Message(std::string id, std::string type, Instant ts = kTestTime)
 
 TEST_F(PendingStoreTest, StoredShapeAndReplaceByIdWhateverTheType) {
   ASSERT_THAT(ctx->SavePendingMessage(Message("a1", "events")), IsOk());
-  raw.Insert(db, "pending_message", BsonDoc().Text("id", "flagged").Text("type", "alerts")
-                                         .Bool("do_not_retry", true));
+  raw.Insert(db,
+             "pending_message",
+             BsonDoc().Text("id", "flagged").Text("type", "alerts").Bool("do_not_retry", true));
   ASSERT_THAT(ctx->SavePendingMessage(Message("a1", "alerts")), IsOk());
   ASSERT_THAT(ctx->SavePendingMessage(Message("flagged", "alerts")), IsOk());
 
@@ -69,11 +70,17 @@ TEST_F(PendingStoreTest, ListingIsLimitedAndTheCountIsNot) {
   std::vector<BsonDoc> docs;
   for (int i = 0; i < 12000; ++i) {
     docs.emplace_back();
-    docs.back().Text("id", "m" + std::to_string(i)).Text("type", "alerts").Time("time_stamp", kTestTime);
+    docs.back()
+        .Text("id", "m" + std::to_string(i))
+        .Text("type", "alerts")
+        .Time("time_stamp", kTestTime);
   }
   for (int i = 0; i < 5; ++i) {
     docs.emplace_back();
-    docs.back().Text("id", "f" + std::to_string(i)).Text("type", "alerts").Bool("do_not_retry", true);
+    docs.back()
+        .Text("id", "f" + std::to_string(i))
+        .Text("type", "alerts")
+        .Bool("do_not_retry", true);
   }
   docs.emplace_back();
   docs.back().Text("id", "ev").Text("type", "events");
@@ -129,8 +136,8 @@ TEST_F(BatchSaveTest, EachMessageKeepsItsOwnResultAcrossBatches) {
     msgs.push_back(Message("m" + std::to_string(i), "alerts", kTestTime + std::chrono::seconds(i)));
   }
   msgs[10] = Message("", "alerts", kTestTime - std::chrono::hours(1));
-  msgs[1500] = Message("clash", "alerts", kTestTime);                           // same time as m0
-  msgs[2000] = Message("m5", "events", kTestTime - std::chrono::hours(2));      // m5 again
+  msgs[1500] = Message("clash", "alerts", kTestTime);                       // same time as m0
+  msgs[2000] = Message("m5", "events", kTestTime - std::chrono::hours(2));  // m5 again
   CaptureSink sink;
   auto errors = ctx->SavePendingMessages(msgs);
   ASSERT_EQ(errors.size(), msgs.size());
@@ -172,8 +179,8 @@ TEST_F(BatchSaveTest, AnIdThatIsNotUtf8DisturbsNoOtherResult) {
 }
 
 TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
-  auto [pool, err] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
-                                               std::chrono::milliseconds(200));
+  auto [pool, err] =
+      mongo::ClientPool::Create("mongodb://127.0.0.77:27017", std::chrono::milliseconds(200));
   ASSERT_THAT(err, IsOk());
   mongoCtx ctx("unreachable", pool);
   std::vector<PendingMessage> msgs;

@@ -12,11 +12,11 @@
 
 #include "adapters/data_save/exportDataMongo.h"
 #include "adapters/data_save/importDataMongo.h"
-#include "transfer_fixture.h"
 #include "lib_util/log/capture_sink.h"
-#include "support/process.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
+#include "support/process.h"
+#include "transfer_fixture.h"
 
 using test_support::IsOk;
 
@@ -200,7 +200,8 @@ TEST_F(RoundTripTest, AFileAnIndependentWriterMadeImportsAsItMeantIt) {
 
   ASSERT_THAT(ImportTable(*ctx, "equipments", "PY"), IsOk());
 
-  EXPECT_TRUE(sink.Has(lib_util::log::Level::Info, "Imported 4 document(s) successfully, 0 failed."));
+  EXPECT_TRUE(
+      sink.Has(lib_util::log::Level::Info, "Imported 4 document(s) successfully, 0 failed."));
   Interop({"verify-written", "127.0.0.1", db, "equipments"});
   auto [unit, err] = ctx->FindUnitById("py-unit");
   ASSERT_THAT(err, IsOk());

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "adapters/data_save/data_save_mongo.h"
+#include "support/error_matchers.h"
 #include "support/mongo_db.h"
 #include "support/private_server.h"
-#include "support/error_matchers.h"
 
 using test_support::IsOk;
 
@@ -58,9 +58,12 @@ const std::vector<Operation>& Operations() {
          m.TimeStamp = kStart;
          return p.SavePendingMessage(m);
        }},
-      {"ListAlarms (fatal find)", [](apis::GlobalPersistence& p, int) { return p.ListAlarms().second; }},
-      {"ListDevices (fatal find)", [](apis::GlobalPersistence& p, int) { return p.ListDevices().second; }},
-      {"ListEvents (fatal find)", [](apis::GlobalPersistence& p, int) { return p.ListEvents().second; }},
+      {"ListAlarms (fatal find)",
+       [](apis::GlobalPersistence& p, int) { return p.ListAlarms().second; }},
+      {"ListDevices (fatal find)",
+       [](apis::GlobalPersistence& p, int) { return p.ListDevices().second; }},
+      {"ListEvents (fatal find)",
+       [](apis::GlobalPersistence& p, int) { return p.ListEvents().second; }},
       {"ListPendingMessage",
        [](apis::GlobalPersistence& p, int) { return std::get<2>(p.ListPendingMessage("alerts")); }},
   };
@@ -69,8 +72,8 @@ const std::vector<Operation>& Operations() {
 
 TEST(ServerRestart, RequestsMadeDuringTheGapAnswerOnceTheServerIsBack) {
   if (auto why = test_support::PrivateServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("server-restart-" + std::to_string(getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("server-restart-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   test_support::PrivateServer server(kHost, dir.string());
   ASSERT_EQ(server.Start(), "");
@@ -97,8 +100,7 @@ TEST(ServerRestart, RequestsMadeDuringTheGapAnswerOnceTheServerIsBack) {
   for (auto& u : users) u.join();
   for (size_t i = 0; i < ops.size(); ++i) {
     EXPECT_TRUE(!gap[i] || gap[i].message().find(kHost + ":27017") != std::string::npos)
-        << ops[i].name << " answered an error that does not name the server: "
-        << gap[i].message();
+        << ops[i].name << " answered an error that does not name the server: " << gap[i].message();
   }
 
   // Round 2, the server back: everything works on the same context.

@@ -2,6 +2,8 @@
 // of an hour, and hours counted back without overflow at the edges of the
 // count and of the instant's range (the event journal holds at the first
 // instant, the measurement windows at the earliest window start).
+#include "adapters/data_save/time_window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,12 +13,11 @@
 #include <optional>
 #include <set>
 
-#include "support/store_fixture.h"
-#include "adapters/data_save/time_window.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/time/clock.h"
 #include "support/clock.h"
+#include "support/store_fixture.h"
 
 namespace data_save {
 namespace {
@@ -80,12 +81,15 @@ TEST(HoursBeforeEdges, EventWindowsHeldAtTheEndsOfTheRange) {
       {"zero", now, 0, now},
       {"a day", now, 24, now - hours(24)},
       {"negative reaches into the future", now, -24, now + hours(24)},
-      {"largest fitting count, start still in range", now, kMaxFittingHours,
+      {"largest fitting count, start still in range",
+       now,
+       kMaxFittingHours,
        now - hours(kMaxFittingHours)},
-      {"largest fitting count from year 1 goes past the first instant", Instant(),
-       kMaxFittingHours, first},
-      {"largest fitting negative count goes past the last instant", now, -kMaxFittingHours,
-       last},
+      {"largest fitting count from year 1 goes past the first instant",
+       Instant(),
+       kMaxFittingHours,
+       first},
+      {"largest fitting negative count goes past the last instant", now, -kMaxFittingHours, last},
       {"count whose microseconds overflow", now, kMaxFittingHours + 1, first},
       {"int64 max", now, kInt64Max, first},
       {"int64 min", now, kInt64Min, last},

@@ -2,8 +2,8 @@
 
 #include "entities/controller.h"
 #include "entities/tokens.h"
-#include "store_helpers.h"
 #include "lib_util/hardware/local_storage.h"
+#include "store_helpers.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "support/store_fixture.h"
 #include "lib_util/settings.h"
 #include "support/doubles.h"
 #include "support/settings.h"
+#include "support/store_fixture.h"
 
 namespace data_save {
 

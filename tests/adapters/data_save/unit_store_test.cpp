@@ -3,10 +3,10 @@
 
 #include <set>
 
-#include "support/store_fixture.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -119,8 +119,13 @@ TEST_F(UnitStoreTest, FindMissAnswersAnEmptyUnitTheNoDocumentErrorAndThreeLines)
 }
 
 TEST_F(UnitStoreTest, UnreadableUnitAnswersTheReadingError) {
-  raw.Insert(db, "equipments", BsonDoc().Text("name", "Plant").Text("type", "unit")
-                                   .Text("id", "u1").Text("tank_volume", "big"));
+  raw.Insert(db,
+             "equipments",
+             BsonDoc()
+                 .Text("name", "Plant")
+                 .Text("type", "unit")
+                 .Text("id", "u1")
+                 .Text("tank_volume", "big"));
   auto [unit, err] = ctx->FindUnitById("u1");
   EXPECT_THAT(err, Not(IsOk()));
   EXPECT_NE(err, lib_util::ErrNoDocuments());
@@ -144,8 +149,13 @@ TEST_F(UnitStoreTest, ListAndDelete) {
 
 TEST_F(UnitStoreTest, ListWithAnUnreadableUnitAnswersNothingAndTheError) {
   ASSERT_THAT(ctx->SaveUnit(MakeUnit("u1", "P")), IsOk());
-  raw.Insert(db, "equipments", BsonDoc().Text("id", "bad").Text("name", "P").Int32("hp_consign", 1)
-                                   .Text("fluid_charge", "lots"));
+  raw.Insert(db,
+             "equipments",
+             BsonDoc()
+                 .Text("id", "bad")
+                 .Text("name", "P")
+                 .Int32("hp_consign", 1)
+                 .Text("fluid_charge", "lots"));
   CaptureSink sink;
   auto [units, err] = ctx->ListUnits();
   EXPECT_THAT(err, Not(IsOk()));
@@ -163,8 +173,8 @@ GaugeCalibre Gauge(const std::string& id, double zero, double two) {
 }
 
 TEST(UnitGaugeUnreachableTest, FailuresAreAnsweredNotFatal) {
-  auto [pool, perr] = mongo::ClientPool::Create("mongodb://127.0.0.77:27017",
-                                                std::chrono::milliseconds(200));
+  auto [pool, perr] =
+      mongo::ClientPool::Create("mongodb://127.0.0.77:27017", std::chrono::milliseconds(200));
   ASSERT_THAT(perr, IsOk());
   mongoCtx ctx("unreachable", pool);
   CaptureSink sink;

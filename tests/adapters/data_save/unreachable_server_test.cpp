@@ -1,8 +1,8 @@
 #include <functional>
 
 #include "entities/idevice.h"
-#include "store_helpers.h"
 #include "lib_util/error.h"
+#include "store_helpers.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -46,7 +46,8 @@ TEST(StoresAUnreachableTest, OtherOperationsAnswerTheFailure) {
   auto [devices, e1] = ctx.FindDevicesByFieldAndType("monitored_unit_id", "u", "gpio");
   EXPECT_TRUE(devices.empty());
   EXPECT_EQ(e1, lib_util::ElementDoesNotExists());
-  EXPECT_EQ(CountPrefix(sink, Level::Error,
+  EXPECT_EQ(CountPrefix(sink,
+                        Level::Error,
                         "Error in FindDevicesByFieldAndType:monitored_unit_id u type Device:gpio "),
             1);
 
@@ -62,9 +63,12 @@ TEST(StoresAUnreachableTest, OtherOperationsAnswerTheFailure) {
   EXPECT_EQ(CountPrefix(sink, Level::Warn, "error reading black listed tokens:"), 1);
   EXPECT_FALSE(sink.AnyContains("Set black listed tokens")) << "nothing written back";
 
-  for (auto err : {ctx.GetEventById("e").second, ctx.FindMeasureById("m").second,
-                   ctx.FindEnergyById("e").second, ctx.GetLocalStorage().second,
-                   ctx.SaveEvent(entities::Event{}), ctx.DeleteDevice("d"),
+  for (auto err : {ctx.GetEventById("e").second,
+                   ctx.FindMeasureById("m").second,
+                   ctx.FindEnergyById("e").second,
+                   ctx.GetLocalStorage().second,
+                   ctx.SaveEvent(entities::Event{}),
+                   ctx.DeleteDevice("d"),
                    ctx.UpdateDeviceId("a", "b")}) {
     EXPECT_TRUE(lib_util::IsUnreachable(err)) << err.message();
   }

@@ -1,4 +1,6 @@
 // The energy-meter reference tables.
+#include "adapters/energy_PE6/energy_pe6.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "adapters/energy_PE6/energy_pe6.h"
 #include "adapters/input_stream/users.h"
 #include "lib_util/fluid/fluid.h"
 #include "lib_util/log/logger.h"

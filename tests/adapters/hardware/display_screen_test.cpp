@@ -27,8 +27,10 @@ TEST(DisplayOnScreen, RunsTheDisplayProgramWithTheTextAsOneArgument) {
   runner.SetAnswer("oled_screen", "shown\n");
   CaptureSink sink;
 
-  for (const std::string& text : {std::string("1. State of~~the plants"), std::string("Access point on~~PW:a b;$(x)"),
-                                  std::string(" Identify~~"), std::string("")}) {
+  for (const std::string& text : {std::string("1. State of~~the plants"),
+                                  std::string("Access point on~~PW:a b;$(x)"),
+                                  std::string(" Identify~~"),
+                                  std::string("")}) {
     EXPECT_THAT(hardware::DisplayOnScreen(text), IsOk()) << text;
   }
   auto runs = runner.Runs();
@@ -49,8 +51,11 @@ TEST(DisplayOnScreen, OutputIsLoggedWithTheDisplaySecretsMasked) {
     std::string logged;
   };
   for (const Case& c : {
-           Case{{"ap-key", "wifi-key"}, "PW:ap-key~~ap-key\nwifi=wifi-key;\n", "PW:********~~********\nwifi=********;\n"},
-           Case{{"key", "ap-key"}, "ap-key key keyap-key\n", "******** ******** ****************\n"},
+           Case{{"ap-key", "wifi-key"},
+                "PW:ap-key~~ap-key\nwifi=wifi-key;\n",
+                "PW:********~~********\nwifi=********;\n"},
+           Case{
+               {"key", "ap-key"}, "ap-key key keyap-key\n", "******** ******** ****************\n"},
            Case{{"", "absent"}, "nothing secret\n", "nothing secret\n"},
            Case{{}, "ap-key\n", "ap-key\n"},
        }) {
@@ -82,17 +87,21 @@ TEST(DisplayOnScreen, FailureIsReturnedAndLoggedOnceAtErrorLevel) {
     int status;
     std::string want;
   };
-  for (const Case& c : {Case{"exit status", false, 2, "oled_screen: exit status 2"},
-                        Case{"missing program", true, 0, "oled_screen: cannot start: No such file or directory"}}) {
+  for (const Case& c :
+       {Case{"exit status", false, 2, "oled_screen: exit status 2"},
+        Case{"missing program", true, 0, "oled_screen: cannot start: No such file or directory"}}) {
     RecordingRunner runner;
-    if (c.start_fails) runner.SetStartFailure("oled_screen");
-    else runner.SetAnswer("oled_screen", "partial\n", c.status);
+    if (c.start_fails)
+      runner.SetStartFailure("oled_screen");
+    else
+      runner.SetAnswer("oled_screen", "partial\n", c.status);
     CaptureSink sink;
 
     lib_util::Error err = hardware::DisplayOnScreen("Access point on~~PW:secret-key");
     ASSERT_THAT(err, Not(IsOk())) << c.name;
     EXPECT_EQ(err.message(), c.want) << c.name;
-    EXPECT_EQ(sink.Messages(Level::Error), (Args{"error when display to screen:" + c.want})) << c.name;
+    EXPECT_EQ(sink.Messages(Level::Error), (Args{"error when display to screen:" + c.want}))
+        << c.name;
     EXPECT_TRUE(sink.Messages(Level::Info).empty()) << c.name;
     EXPECT_FALSE(sink.AnyContains("secret-key")) << c.name;
   }
@@ -120,7 +129,8 @@ TEST(StandByScreen, FailureIsReturnedAndLoggedOnceAtInfoLevel) {
   lib_util::Error err = hardware::StandByScreen();
   ASSERT_THAT(err, Not(IsOk()));
   EXPECT_EQ(err.message(), "/usr/lib/vexmora/screensaver: exit status 1");
-  EXPECT_EQ(sink.Messages(Level::Info), Args{"error: = /usr/lib/vexmora/screensaver: exit status 1"});
+  EXPECT_EQ(sink.Messages(Level::Info),
+            Args{"error: = /usr/lib/vexmora/screensaver: exit status 1"});
   EXPECT_TRUE(sink.MessagesUpTo(Level::Warn).empty());
   EXPECT_TRUE(sink.Messages(Level::Debug).empty());
 }

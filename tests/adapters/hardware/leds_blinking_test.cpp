@@ -36,7 +36,7 @@ TEST(LedsBlinking, PublishesTheCommandOfTheChosenCardOnly) {
   struct Case {
     std::string type;
     std::string unit;
-    std::string topic;    // empty: nothing published
+    std::string topic;  // empty: nothing published
     std::string payload;
   };
   const std::string all = R"({"blink_led_all":true})";
@@ -59,8 +59,8 @@ TEST(LedsBlinking, PublishesTheCommandOfTheChosenCardOnly) {
     SCOPED_TRACE("type \"" + c.type + "\", unit \"" + c.unit + "\"");
     RecordingPublisher publisher;
     const bool measure = c.type == "measure";
-    hardware::LedsBlinking(c.type, MeasureCard(measure ? c.unit : "3"),
-                           GpioCard(measure ? "3" : c.unit), publisher);
+    hardware::LedsBlinking(
+        c.type, MeasureCard(measure ? c.unit : "3"), GpioCard(measure ? "3" : c.unit), publisher);
     const std::vector<Publication> calls = publisher.Calls();
     if (c.topic.empty()) {
       EXPECT_TRUE(calls.empty());

@@ -1,13 +1,13 @@
 // The reboot command, through the recording runner: no test runs the box's
 // reboot program.
-#include "adapters/hardware/display_screen.h"
+#include "adapters/hardware/reboot.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "adapters/hardware/reboot.h"
+#include "adapters/hardware/display_screen.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 
@@ -24,11 +24,14 @@ TEST(ExecuteReboot, AnswersTheOutputAlsoOnFailureAndLogsNothing) {
     int status;
     std::string output;
   };
-  for (const Case& c : {Case{"success", false, 0, "going down\n"}, Case{"failure status", false, 1, "partial\n"},
+  for (const Case& c : {Case{"success", false, 0, "going down\n"},
+                        Case{"failure status", false, 1, "partial\n"},
                         Case{"missing program", true, 0, ""}}) {
     RecordingRunner runner;
-    if (c.start_fails) runner.SetStartFailure("reboot");
-    else runner.SetAnswer("reboot", c.output, c.status);
+    if (c.start_fails)
+      runner.SetStartFailure("reboot");
+    else
+      runner.SetAnswer("reboot", c.output, c.status);
     CaptureSink sink;
 
     EXPECT_EQ(hardware::ExecuteReboot(), c.output) << c.name;

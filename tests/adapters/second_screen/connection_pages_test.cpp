@@ -6,8 +6,8 @@
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
-#include "support/modem_link_double.h"
 #include "support/error_matchers.h"
+#include "support/modem_link_double.h"
 
 using test_support::IsOk;
 
@@ -78,12 +78,19 @@ TEST_F(ScreenTest, FourGGrades) {
     std::string grade;
   };
   screen.latestState = FOURG_TEST_STATE;
-  for (const Case& c : {Case{-5, ""}, Case{0, "No signal"}, Case{19, "No signal"}, Case{20, "Low"},
-                        Case{34, "Low"}, Case{35, "Medium"}, Case{69, "Medium"}, Case{70, "strong"},
-                        Case{100, "strong"}, Case{101, ""}}) {
+  for (const Case& c : {Case{-5, ""},
+                        Case{0, "No signal"},
+                        Case{19, "No signal"},
+                        Case{20, "Low"},
+                        Case{34, "Low"},
+                        Case{35, "Medium"},
+                        Case{69, "Medium"},
+                        Case{70, "strong"},
+                        Case{100, "strong"},
+                        Case{101, ""}}) {
     EXPECT_EQ(SignalGrade(c.level), c.grade) << c.level;
-    auto modem = std::make_shared<test_support::FakeModem>(
-        interface_4g::Interface4GStatus("208010000000001", static_cast<int8_t>(c.level), true, "89330001", "Net"));
+    auto modem = std::make_shared<test_support::FakeModem>(interface_4g::Interface4GStatus(
+        "208010000000001", static_cast<int8_t>(c.level), true, "89330001", "Net"));
     screen.Modem = modem;
     screen.latestState = FOURG_TEST_STATE;
     EXPECT_EQ(OnButtonAction(screen, ENTER).text, "5.1 Status: ~~level: " + c.grade) << c.level;
@@ -100,7 +107,8 @@ TEST_F(ScreenTest, FourGGrades) {
 // connected reading before: a failed read keeps it, and it must not show.
 TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
   const std::string notConnected = "5.1 Status:~~not connected~~Level: ";
-  const interface_4g::Interface4GStatus before("208019999999999", 80, true, "8933999999999999999", "Old");
+  const interface_4g::Interface4GStatus before(
+      "208019999999999", 80, true, "8933999999999999999", "Old");
   struct Case {
     std::string name;
     interface_4g::ModemHandle modem;
@@ -114,17 +122,22 @@ TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
     auto link = std::make_shared<test_support::ScriptedLink>();
     link->fail = query;
     status->Mod = link;
-    cases.push_back({"link fails on " + query, status, notConnected,
+    cases.push_back({"link fails on " + query,
+                     status,
+                     notConnected,
                      "4G test: the modem did not answer: AT timeout on " + query});
   }
   interface_4g::Interface4GStatus failed = before;
   failed.Err = lib_util::Error("modem busy");
-  cases.push_back({"modem double with Err", std::make_shared<test_support::FakeModem>(failed), notConnected,
+  cases.push_back({"modem double with Err",
+                   std::make_shared<test_support::FakeModem>(failed),
+                   notConnected,
                    "4G test: the modem did not answer: modem busy"});
   cases.push_back({"modem double not connected",
-                   std::make_shared<test_support::FakeModem>(
-                       interface_4g::Interface4GStatus("208010000000001", 80, false, "89330001", "Net")),
-                   notConnected, ""});
+                   std::make_shared<test_support::FakeModem>(interface_4g::Interface4GStatus(
+                       "208010000000001", 80, false, "89330001", "Net")),
+                   notConnected,
+                   ""});
   auto answering = std::make_shared<interface_4g::Interface4GStatus>(before);
   answering->Mod = std::make_shared<test_support::ScriptedLink>();  // level 61, connected
   cases.push_back({"link answers", answering, "5.1 Status: ~~level: Medium", ""});
@@ -136,8 +149,11 @@ TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
     screen.Modem = c.modem;
     screen.latestState = FOURG_TEST_STATE;
     EXPECT_EQ(OnButtonAction(screen, ENTER).text, c.want);
-    EXPECT_EQ(Shown(), (Texts{"5.1 4G test~~in progress", "5.1 4G test~~in progress.", "5.1 4G test~~in progress..",
-                              c.want}));
+    EXPECT_EQ(Shown(),
+              (Texts{"5.1 4G test~~in progress",
+                     "5.1 4G test~~in progress.",
+                     "5.1 4G test~~in progress..",
+                     c.want}));
     auto restarts = runner.RunsOf("systemctl");
     ASSERT_EQ(restarts.size(), 1u);
     EXPECT_EQ(restarts[0].args, (std::vector<std::string>{"restart", "quectel-ppp.service"}));
@@ -164,8 +180,12 @@ TEST_F(ScreenTest, AccessPointKeyReachesTheScreenAndNoLog) {
   const std::string want = "Access point on~~PW:" + key + "~~Browser Address:~~192.168.100.1";
   EXPECT_EQ(step.text, want);
   EXPECT_EQ(screen.lastMessage, want);
-  EXPECT_EQ(Shown(), (Texts{"Access point~~in progress", "access mode~~in progress.", "access mode~~in progress..",
-                            "Access point~~in progress...", want}));
+  EXPECT_EQ(Shown(),
+            (Texts{"Access point~~in progress",
+                   "access mode~~in progress.",
+                   "access mode~~in progress..",
+                   "Access point~~in progress...",
+                   want}));
   EXPECT_FALSE(sink.Records().empty());
   EXPECT_FALSE(sink.AnyContains(key));
   EXPECT_FALSE(sink.AnyContains("Kx9"));
@@ -184,17 +204,20 @@ TEST_F(ScreenTest, AccessPointPagesFollowTheServiceRun) {
     std::string enableText, disableText;
   };
   const std::string on = "Access point on~~PW:" + key + "~~Browser Address:~~192.168.100.1";
-  for (const Case& c : {Case{"en_GB", 0, on, "Access mode~~disabled"},
-                        Case{"en_GB", 5, "Access point~~not started", "Access point~~not started"},
-                        Case{"en_GB", -1, "Access point~~not started", "Access point~~not started"},
-                        Case{"fr_FR", 1, "Point d acces~~non demarre", "Point d acces~~non demarre"},
-                        Case{"es_ES", 1, "Punto de acceso~~no iniciado", "Punto de acceso~~no iniciado"},
-                        Case{"de_DE", 1, "Access point~~not started", "Access point~~not started"}}) {
+  for (const Case& c :
+       {Case{"en_GB", 0, on, "Access mode~~disabled"},
+        Case{"en_GB", 5, "Access point~~not started", "Access point~~not started"},
+        Case{"en_GB", -1, "Access point~~not started", "Access point~~not started"},
+        Case{"fr_FR", 1, "Point d acces~~non demarre", "Point d acces~~non demarre"},
+        Case{"es_ES", 1, "Punto de acceso~~no iniciado", "Punto de acceso~~no iniciado"},
+        Case{"de_DE", 1, "Access point~~not started", "Access point~~not started"}}) {
     SCOPED_TRACE(c.locale + " " + std::to_string(c.status));
     languages::language::localizer.Set(c.locale);
     runner.Clear();
-    if (c.status < 0) runner.SetStartFailure("systemctl");
-    else runner.SetAnswer("systemctl", "", c.status);
+    if (c.status < 0)
+      runner.SetStartFailure("systemctl");
+    else
+      runner.SetAnswer("systemctl", "", c.status);
 
     screen.latestState = SCREEN_QUESTION;
     EXPECT_EQ(OnButtonAction(screen, ENTER).text, c.enableText);
@@ -207,20 +230,28 @@ TEST_F(ScreenTest, AccessPointPagesFollowTheServiceRun) {
       for (const std::string& t : shown) EXPECT_EQ(t.find(key), std::string::npos) << t;
     }
     std::vector<std::string> runs;
-    for (const auto& r : runner.RunsOf("systemctl")) runs.push_back(r.args.at(0) + " " + r.args.at(1));
-    EXPECT_EQ(runs, (Texts{"start hostapd.service", "enable hostapd.service", "stop hostapd.service",
-                           "disable hostapd.service"}));
+    for (const auto& r : runner.RunsOf("systemctl"))
+      runs.push_back(r.args.at(0) + " " + r.args.at(1));
+    EXPECT_EQ(runs,
+              (Texts{"start hostapd.service",
+                     "enable hostapd.service",
+                     "stop hostapd.service",
+                     "disable hostapd.service"}));
   }
   languages::language::localizer.Set("en_GB");
   runner.Clear();
   runner.SetAnswer("systemctl", "", 0);
   disableAccessMode(screen, ENTER);
-  EXPECT_EQ(Shown(), (Texts{"Disable~~in progress", "Disable~~in progress.", "Disable~~in progress..",
-                            "Disable~~in progress..."}));
+  EXPECT_EQ(Shown(),
+            (Texts{"Disable~~in progress",
+                   "Disable~~in progress.",
+                   "Disable~~in progress..",
+                   "Disable~~in progress..."}));
 }
 
 TEST_F(ScreenTest, AccessPointWithoutAControllerStillStartsTheService) {
-  EXPECT_EQ(enableAccessMode(screen, ENTER), "Access point on~~PW:~~Browser Address:~~192.168.100.1");
+  EXPECT_EQ(enableAccessMode(screen, ENTER),
+            "Access point on~~PW:~~Browser Address:~~192.168.100.1");
   auto runs = runner.RunsOf("systemctl");
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].args, (std::vector<std::string>{"start", "hostapd.service"}));

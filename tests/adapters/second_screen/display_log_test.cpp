@@ -10,15 +10,15 @@
 #include <optional>
 #include <string>
 
-#include "support/store_fixture.h"
 #include "adapters/hardware/display_screen.h"
 #include "adapters/second_screen/pages.h"
 #include "adapters/second_screen/second_screen.h"
 #include "languages/language/language.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/settings.h"
-#include "support/settings.h"
 #include "support/error_matchers.h"
+#include "support/settings.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 
@@ -41,8 +41,9 @@ class DisplayLogTest : public data_save::StoreTest {
     std::string pattern = (fs::temp_directory_path() / "display-log-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    Script("display", "#!/bin/sh\nprintf '%s\\n' \"$4\"\nprintf 'joined wlan0 psk=%s\\n' '" + std::string(kWifiKey) +
-                          "'\n");
+    Script("display",
+           "#!/bin/sh\nprintf '%s\\n' \"$4\"\nprintf 'joined wlan0 psk=%s\\n' '" +
+               std::string(kWifiKey) + "'\n");
     Script("systemctl", "#!/bin/sh\nexit 0\n");
     lib_util::settings().display_program = (dir_ / "display").string();
     lib_util::settings().systemctl_program = (dir_ / "systemctl").string();
@@ -76,13 +77,16 @@ TEST_F(DisplayLogTest, EchoedKeysAreMaskedAndTheRestOfTheOutputKept) {
   screen.latestState = SCREEN_QUESTION;
   CaptureSink sink;
 
-  const std::string want = std::string("Access point on~~PW:") + kAccessKey + "~~Browser Address:~~192.168.100.1";
+  const std::string want =
+      std::string("Access point on~~PW:") + kAccessKey + "~~Browser Address:~~192.168.100.1";
   EXPECT_EQ(OnButtonAction(screen, ENTER).text, want);
 
   const std::string wifiLine = "joined wlan0 psk=********\n";
   for (const std::string& shown :
-       {std::string("Access point~~in progress"), std::string("access mode~~in progress."),
-        std::string("access mode~~in progress.."), std::string("Access point~~in progress..."),
+       {std::string("Access point~~in progress"),
+        std::string("access mode~~in progress."),
+        std::string("access mode~~in progress.."),
+        std::string("Access point~~in progress..."),
         std::string("Access point on~~PW:********~~Browser Address:~~192.168.100.1")}) {
     EXPECT_TRUE(sink.Has(Level::Info, shown + "\n" + wifiLine)) << shown;
   }

@@ -14,7 +14,8 @@ using namespace second_screen;
 TEST(MenuTable, HasTheTwentyOneStatesAndOnlyTargetsInsideIt) {
   std::set<int> keys;
   for (const auto& [value, state] : states) keys.insert(value);
-  EXPECT_EQ(keys, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
+  EXPECT_EQ(keys, (std::set<int>{0,  1,  2,  3,  4,  5,  6,  7,  10, 11, 12,
+                                 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
   for (const auto& [value, state] : states) {
     EXPECT_NE(state.Display, nullptr) << value;
     for (StateValue target : {state.Next, state.Prev, state.Enter}) {
@@ -22,7 +23,11 @@ TEST(MenuTable, HasTheTwentyOneStatesAndOnlyTargetsInsideIt) {
     }
   }
   EXPECT_EQ(StateTranslation.size(), 6u);
-  for (const char* name : {"ok", "technical_alarm", "statistical_alarm", "low_level_alarm", "relearning",
+  for (const char* name : {"ok",
+                           "technical_alarm",
+                           "statistical_alarm",
+                           "low_level_alarm",
+                           "relearning",
                            "recalculation"}) {
     ASSERT_EQ(StateTranslation.count(name), 1u) << name;
     EXPECT_EQ(StateTranslation.at(name), "") << name;
@@ -57,7 +62,9 @@ const std::string kBlink = "LEDs blink~~for one minute~~in progress...";
 const Texts kInitial = {kTitle1, kTitle1};
 const Texts kDetails = {"2.1~Connected~~ethernet"};
 const Texts kQuestion = {"3.1 Connect~~screen via~~wifi?"};
-const Texts kAccessPoint = {"Access point~~in progress", "access mode~~in progress.", "access mode~~in progress..",
+const Texts kAccessPoint = {"Access point~~in progress",
+                            "access mode~~in progress.",
+                            "access mode~~in progress..",
                             "Access point~~in progress...",
                             "Access point on~~PW:demo-key~~Browser Address:~~192.168.100.1"};
 const Texts kAssistance = {"4.1 Assistance~~Tel.+33 1 99 00 00 00~~support@example~.com"};
@@ -65,7 +72,9 @@ const Texts kExportQ = {"7.1 Export the~~config?"};
 const Texts kImportQ = {"7.2 Import the~~config?"};
 const Texts kRebootQ = {"4.2 Reboot the~~controller?"};
 const Texts kRebooting = {"Rebooting...", "Rebooting..."};
-const Texts k4GTest = {"5.1 4G test~~in progress", "5.1 4G test~~in progress.", "5.1 4G test~~in progress..",
+const Texts k4GTest = {"5.1 4G test~~in progress",
+                       "5.1 4G test~~in progress.",
+                       "5.1 4G test~~in progress..",
                        "5.1 Status: ~~level: Medium"};
 const Texts kLeds = {kBlink, kBlink, "blinking~~leds in progress..."};
 const Texts kExport = {"export in~~progress...", "No USB key"};
@@ -81,27 +90,27 @@ struct Row {
 
 // Each row starts in `from` with UnitNumber 0 and CurrentUnit A.
 const std::vector<Row> kRows = {
-    {0, ENTER, 1, {kUnitB}},           {0, NEXT, 2, {kTitle2}},          {0, RETURN, 19, {kTitle7}},
-    {1, ENTER, 24, kNothing},          {1, NEXT, 1, {kUnitB}},           {1, RETURN, 0, kInitial},
-    {2, ENTER, 3, kDetails},           {2, NEXT, 5, {kTitle3}},          {2, RETURN, 0, kInitial},
-    {3, ENTER, 24, kNothing},          {3, NEXT, 24, kNothing},          {3, RETURN, 2, {kTitle2}},
-    {4, ENTER, 18, k4GTest},           {4, NEXT, 10, {kTitle6}},         {4, RETURN, 11, {kTitle4}},
-    {5, ENTER, 6, kQuestion},          {5, NEXT, 11, {kTitle4}},         {5, RETURN, 2, {kTitle2}},
-    {6, ENTER, 7, kAccessPoint},       {6, NEXT, 24, kNothing},          {6, RETURN, 5, {kTitle3}},
-    {7, ENTER, 24, kNothing},          {7, NEXT, 24, kNothing},          {7, RETURN, 5, {kTitle3}},
-    {10, ENTER, 16, {kIdentA}},        {10, NEXT, 19, {kTitle7}},        {10, RETURN, 4, {kTitle5}},
-    {11, ENTER, 12, kAssistance},      {11, NEXT, 4, {kTitle5}},         {11, RETURN, 5, {kTitle3}},
-    {12, ENTER, 24, kNothing},         {12, NEXT, 15, kRebootQ},         {12, RETURN, 11, {kTitle4}},
-    {13, ENTER, 21, kExport},          {13, NEXT, 14, kImportQ},         {13, RETURN, 19, {kTitle7}},
-    {14, ENTER, 22, kImport},          {14, NEXT, 24, kNothing},         {14, RETURN, 13, kExportQ},
-    {15, ENTER, 17, kRebooting},       {15, NEXT, 24, kNothing},         {15, RETURN, 12, kAssistance},
-    {16, ENTER, 20, kLeds},            {16, NEXT, 16, {kIdentB}},        {16, RETURN, 10, {kTitle6}},
-    {17, ENTER, 24, kNothing},         {17, NEXT, 24, kNothing},         {17, RETURN, 15, kRebootQ},
-    {18, ENTER, 24, kNothing},         {18, NEXT, 24, kNothing},         {18, RETURN, 4, {kTitle5}},
-    {19, ENTER, 13, kExportQ},         {19, NEXT, 0, kInitial},          {19, RETURN, 10, {kTitle6}},
-    {20, ENTER, 24, kNothing},         {20, NEXT, 24, kNothing},         {20, RETURN, 16, {kIdentA}},
-    {21, ENTER, 24, kNothing},         {21, NEXT, 24, kNothing},         {21, RETURN, 13, kExportQ},
-    {22, ENTER, 24, kNothing},         {22, NEXT, 24, kNothing},         {22, RETURN, 14, kImportQ},
+    {0, ENTER, 1, {kUnitB}},      {0, NEXT, 2, {kTitle2}},   {0, RETURN, 19, {kTitle7}},
+    {1, ENTER, 24, kNothing},     {1, NEXT, 1, {kUnitB}},    {1, RETURN, 0, kInitial},
+    {2, ENTER, 3, kDetails},      {2, NEXT, 5, {kTitle3}},   {2, RETURN, 0, kInitial},
+    {3, ENTER, 24, kNothing},     {3, NEXT, 24, kNothing},   {3, RETURN, 2, {kTitle2}},
+    {4, ENTER, 18, k4GTest},      {4, NEXT, 10, {kTitle6}},  {4, RETURN, 11, {kTitle4}},
+    {5, ENTER, 6, kQuestion},     {5, NEXT, 11, {kTitle4}},  {5, RETURN, 2, {kTitle2}},
+    {6, ENTER, 7, kAccessPoint},  {6, NEXT, 24, kNothing},   {6, RETURN, 5, {kTitle3}},
+    {7, ENTER, 24, kNothing},     {7, NEXT, 24, kNothing},   {7, RETURN, 5, {kTitle3}},
+    {10, ENTER, 16, {kIdentA}},   {10, NEXT, 19, {kTitle7}}, {10, RETURN, 4, {kTitle5}},
+    {11, ENTER, 12, kAssistance}, {11, NEXT, 4, {kTitle5}},  {11, RETURN, 5, {kTitle3}},
+    {12, ENTER, 24, kNothing},    {12, NEXT, 15, kRebootQ},  {12, RETURN, 11, {kTitle4}},
+    {13, ENTER, 21, kExport},     {13, NEXT, 14, kImportQ},  {13, RETURN, 19, {kTitle7}},
+    {14, ENTER, 22, kImport},     {14, NEXT, 24, kNothing},  {14, RETURN, 13, kExportQ},
+    {15, ENTER, 17, kRebooting},  {15, NEXT, 24, kNothing},  {15, RETURN, 12, kAssistance},
+    {16, ENTER, 20, kLeds},       {16, NEXT, 16, {kIdentB}}, {16, RETURN, 10, {kTitle6}},
+    {17, ENTER, 24, kNothing},    {17, NEXT, 24, kNothing},  {17, RETURN, 15, kRebootQ},
+    {18, ENTER, 24, kNothing},    {18, NEXT, 24, kNothing},  {18, RETURN, 4, {kTitle5}},
+    {19, ENTER, 13, kExportQ},    {19, NEXT, 0, kInitial},   {19, RETURN, 10, {kTitle6}},
+    {20, ENTER, 24, kNothing},    {20, NEXT, 24, kNothing},  {20, RETURN, 16, {kIdentA}},
+    {21, ENTER, 24, kNothing},    {21, NEXT, 24, kNothing},  {21, RETURN, 13, kExportQ},
+    {22, ENTER, 24, kNothing},    {22, NEXT, 24, kNothing},  {22, RETURN, 14, kImportQ},
 };
 
 TEST_F(MenuTest, EveryStateWithEveryButton) {

@@ -19,11 +19,16 @@ enum class Missing { None, Database, Publisher, System, Modem };
 
 const char* Name(Missing m) {
   switch (m) {
-    case Missing::None: return "none";
-    case Missing::Database: return "database";
-    case Missing::Publisher: return "publisher";
-    case Missing::System: return "system";
-    case Missing::Modem: return "modem";
+    case Missing::None:
+      return "none";
+    case Missing::Database:
+      return "database";
+    case Missing::Publisher:
+      return "publisher";
+    case Missing::System:
+      return "system";
+    case Missing::Modem:
+      return "modem";
   }
   return "?";
 }
@@ -47,14 +52,15 @@ class MissingServicesTest : public ScreenTest {
   // does the system report a key, so that no export writes files here.
   SecondScreenCtx Context(Missing missing) {
     auto sys = std::make_shared<test_support::RecordingSystem>();
-    sys->SetMounted(missing == Missing::Database, missing == Missing::Database ? "USB key is~~mounted on~" : "No USB key");
+    sys->SetMounted(missing == Missing::Database,
+                    missing == Missing::Database ? "USB key is~~mounted on~" : "No USB key");
     SecondScreenCtx c;
     c.Gpersistence = missing == Missing::Database ? nullptr : ctx;
     c.GremotePublisher = missing == Missing::Publisher ? nullptr : publisher;
     if (missing != Missing::System) c.systPers = sys;
     if (missing != Missing::Modem) {
-      c.Modem = std::make_shared<test_support::FakeModem>(
-          interface_4g::Interface4GStatus("208010000000001", 50, true, "8933000000000000001", "Net"));
+      c.Modem = std::make_shared<test_support::FakeModem>(interface_4g::Interface4GStatus(
+          "208010000000001", 50, true, "8933000000000000001", "Net"));
     }
     c.displayFunc = hardware::DisplayOnScreen;
     return c;
@@ -80,16 +86,19 @@ TEST_F(MissingServicesTest, EveryPageWithEachServiceAbsent) {
        {{UNITS_STATE, {"There is~~no units", "Unit page: no database"}},
         {CONNECTION_DETAILS, {"Controller~~does not~~exist", "Connection page: no database"}},
         {ENABLE_ACCESS_POINT, {noController, "Access point page: no database"}},
-        {INSIDE_MOD_IDEN, {"There is no~~units in this~~installation", "Identification page: no database"}},
+        {INSIDE_MOD_IDEN,
+         {"There is no~~units in this~~installation", "Identification page: no database"}},
         {FOURG_STATE_OG, {"5.1 Status: ~~level: Medium", "4G test page: no database"}},
         {LED_IDENT_STATE, {"cannot blink~~leds", "LED page: no database"}},
         {EXECUTE_EXPORT, {"error is~encountered", "USB export: no database"}},
         {EXECUTE_IMPORT, {"error is~encountered", "USB import: no database"}}}},
-      {Missing::Publisher, {{LED_IDENT_STATE, {"cannot blink~~leds", "LED page: no remote publisher"}}}},
+      {Missing::Publisher,
+       {{LED_IDENT_STATE, {"cannot blink~~leds", "LED page: no remote publisher"}}}},
       {Missing::System,
        {{EXECUTE_EXPORT, {"can't mount~~USB key", "USB export: no system service"}},
         {EXECUTE_IMPORT, {"can't mount~~USB key", "USB import: no system service"}}}},
-      {Missing::Modem, {{FOURG_STATE_OG, {"5.1 Status:~~not connected~~Level: ", "4G test: no modem"}}}},
+      {Missing::Modem,
+       {{FOURG_STATE_OG, {"5.1 Status:~~not connected~~Level: ", "4G test: no modem"}}}},
   };
 
   // With every service there: what each page answers, and that none of them
@@ -98,7 +107,8 @@ TEST_F(MissingServicesTest, EveryPageWithEachServiceAbsent) {
   for (const auto& [state, entry] : states) {
     auto [text, errors] = RunPage(Missing::None, state);
     normal[state] = text;
-    for (const std::string& e : errors) EXPECT_EQ(e.find(": no "), std::string::npos) << state << ": " << e;
+    for (const std::string& e : errors)
+      EXPECT_EQ(e.find(": no "), std::string::npos) << state << ": " << e;
   }
   EXPECT_EQ(normal.at(LED_IDENT_STATE), "blinking~~leds in progress...");
   EXPECT_EQ(normal.at(FOURG_STATE_OG), "5.1 Status: ~~level: Medium");

@@ -24,9 +24,9 @@
 #include "lib_util/time/clock.h"
 #include "support/clock.h"
 #include "support/doubles.h"
+#include "support/error_matchers.h"
 #include "support/settings.h"
 #include "support/store_fixture.h"
-#include "support/error_matchers.h"
 
 namespace second_screen_test {
 
@@ -37,12 +37,14 @@ using Texts = std::vector<std::string>;
 // 2024-05-01T08:00:00Z
 inline const Instant kStart = Instant::FromUnixMillis(1714550400000);
 
-inline entities::Unit MakeUnit(const std::string& id, const std::string& name,
+inline entities::Unit MakeUnit(const std::string& id,
+                               const std::string& name,
                                std::vector<std::string> unitStates) {
   entities::Unit u;
   u.Equipment.Id = id;
   u.Equipment.Name = name;
-  u.UnitFlagsAndAlarms.SimultaneousUnitState = lib_util::record::List<std::string>(std::move(unitStates));
+  u.UnitFlagsAndAlarms.SimultaneousUnitState =
+      lib_util::record::List<std::string>(std::move(unitStates));
   return u;
 }
 
@@ -90,10 +92,14 @@ class ScreenTest : public data_save::StoreTest {
     ASSERT_THAT(ctx->SaveUnit(MakeUnit("1", "A", {"ok"})), test_support::IsOk());
     ASSERT_THAT(ctx->SaveUnit(MakeUnit("2", "B", {"recalculation", "x"})), test_support::IsOk());
     ASSERT_THAT(ctx->SaveUnit(MakeUnit("3", "C", {})), test_support::IsOk());
-    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleMeasure>("measure", "m1", "1")), test_support::IsOk());
-    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g1", "1")), test_support::IsOk());
-    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleEnergy>("energy", "e1", "1")), test_support::IsOk());
-    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g2", "2")), test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleMeasure>("measure", "m1", "1")),
+                test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g1", "1")),
+                test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleEnergy>("energy", "e1", "1")),
+                test_support::IsOk());
+    ASSERT_THAT(ctx->SaveDevice(MakeCard<entities::ModuleGPIO>("gpio", "g2", "2")),
+                test_support::IsOk());
   }
 
   // The installation above and a controller record connected by Ethernet,
@@ -111,7 +117,8 @@ class ScreenTest : public data_save::StoreTest {
   // The texts written to the display so far, in order.
   Texts Shown() const {
     Texts out;
-    for (const auto& run : runner.RunsOf("oled_screen")) out.push_back(run.args.size() == 4 ? run.args[3] : "?");
+    for (const auto& run : runner.RunsOf("oled_screen"))
+      out.push_back(run.args.size() == 4 ? run.args[3] : "?");
     return out;
   }
 

@@ -1,6 +1,8 @@
 // The standby task and TimeStart, on the test clocks: every sleep moves the
 // time on at once, so no test waits; one test runs the real clocks in a
 // process of its own.
+#include "adapters/second_screen/standby.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "adapters/second_screen/standby.h"
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
-#include "support/log_lines.h"
 #include "support/error_matchers.h"
+#include "support/log_lines.h"
 
 namespace second_screen_test {
 namespace {
@@ -34,7 +35,8 @@ TEST_F(ScreenTest, StandByWaitsUntilMoreThanAnHourHasPassed) {
     std::chrono::seconds sinceStart;
     int sleeps;
   };
-  for (const Case& c : {Case{59min, 1}, Case{61min, 0}, Case{3600s, 1}, Case{3601s, 0}, Case{0s, 7}}) {
+  for (const Case& c :
+       {Case{59min, 1}, Case{61min, 0}, Case{3600s, 1}, Case{3601s, 0}, Case{0s, 7}}) {
     SCOPED_TRACE(c.sinceStart.count());
     runner.Clear();
     const std::size_t sleptBefore = Sleeps().size();
@@ -92,8 +94,10 @@ TEST_F(ScreenTest, OnlyTheMonotonicClockMeasuresTheDelay) {
     std::chrono::microseconds wall, mono;  // moved at the first check
     int sleeps;
   };
-  for (const Case& c : {Case{"no move", 0s, 0s, 7}, Case{"wall clock set 5 h forward", 5h, 0s, 7},
-                        Case{"wall clock set 5 h back", -5h, 0s, 7}, Case{"wall clock set 30 days forward", 720h, 0s, 7},
+  for (const Case& c : {Case{"no move", 0s, 0s, 7},
+                        Case{"wall clock set 5 h forward", 5h, 0s, 7},
+                        Case{"wall clock set 5 h back", -5h, 0s, 7},
+                        Case{"wall clock set 30 days forward", 720h, 0s, 7},
                         Case{"monotonic clock 61 min on", 0s, 61min, 1}}) {
     SCOPED_TRACE(c.name);
     runner.Clear();
@@ -112,7 +116,8 @@ TEST_F(ScreenTest, OnlyTheMonotonicClockMeasuresTheDelay) {
     EXPECT_EQ(calls, c.sleeps);
     EXPECT_EQ(runner.RunsOf(kScreensaver).size(), 1u);
     // The log still tells the wall-clock start.
-    EXPECT_EQ(CountPrefix(sink, Level::Info, "TimeStart=" + lib_util::log::ValueText(started)), c.sleeps + 1);
+    EXPECT_EQ(CountPrefix(sink, Level::Info, "TimeStart=" + lib_util::log::ValueText(started)),
+              c.sleeps + 1);
   }
 }
 
@@ -193,7 +198,8 @@ TEST_F(ScreenTest, AStopRequestWakesTheTaskAtOnceWithoutTheScreensaver) {
   EXPECT_TRUE(TimeStart.Load().IsZero());
 
   // A task started after the stop is not stopped by it.
-  lib_util::clock::SetStoppableSleepForTest([this](std::chrono::microseconds d, std::stop_token) { Slept(d); });
+  lib_util::clock::SetStoppableSleepForTest(
+      [this](std::chrono::microseconds d, std::stop_token) { Slept(d); });
   displayInitial(screen, ENTER);
   WaitStandByTask();
   EXPECT_EQ(runner.RunsOf(kScreensaver).size(), 1u);
@@ -217,7 +223,8 @@ TEST(StandByOnTheRealClock, WaitStandByTaskReturnsSoonAfterTheStop) {
     RequestStandByStop();
     WaitStandByTask();
     const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
     const std::string report = std::to_string(ms);
     (void)!::write(fds[1], report.data(), report.size());
     ::_exit(TimeStart.Load().IsZero() && StandByTasksRunning() == 0 ? 0 : 3);

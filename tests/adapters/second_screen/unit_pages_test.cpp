@@ -25,21 +25,35 @@ TEST_F(ScreenTest, UnitsPageWalksTheUnitsInACircle) {
     texts.push_back(OnButtonAction(screen, i == 0 ? ENTER : NEXT).text);
     current.push_back(screen.CurrentUnit.Equipment.Id);
   }
-  EXPECT_EQ(texts, (Texts{"1.1 A~~Id Number=1~~- Ok~~", "1.2 B~~Id Number=2~~- In recalculation~~- Ok~~",
-                          "1.3 C~~Id Number=3~~", "1.1 A~~Id Number=1~~- Ok~~"}));
+  EXPECT_EQ(texts,
+            (Texts{"1.1 A~~Id Number=1~~- Ok~~",
+                   "1.2 B~~Id Number=2~~- In recalculation~~- Ok~~",
+                   "1.3 C~~Id Number=3~~",
+                   "1.1 A~~Id Number=1~~- Ok~~"}));
   EXPECT_EQ(current, (std::vector<std::string>{"1", "2", "3", "1"}));
   EXPECT_EQ(screen.CurrentUnit.Equipment.Name, "A");
-  EXPECT_EQ(screen.CurrentUnit.UnitFlagsAndAlarms.SimultaneousUnitState.vec(), std::vector<std::string>{"ok"});
+  EXPECT_EQ(screen.CurrentUnit.UnitFlagsAndAlarms.SimultaneousUnitState.vec(),
+            std::vector<std::string>{"ok"});
   EXPECT_EQ(Shown(), texts);  // the unit page writes nothing of its own
 }
 
 TEST_F(ScreenTest, UnitLabelsForEveryState) {
-  ASSERT_THAT(ctx->SaveUnit(MakeUnit("7", "Plant", {"ok", "technical_alarm", "statistical_alarm", "low_level_alarm",
-                                                     "relearning", "recalculation", "", "OK"})), IsOk());
+  ASSERT_THAT(ctx->SaveUnit(MakeUnit("7",
+                                     "Plant",
+                                     {"ok",
+                                      "technical_alarm",
+                                      "statistical_alarm",
+                                      "low_level_alarm",
+                                      "relearning",
+                                      "recalculation",
+                                      "",
+                                      "OK"})),
+              IsOk());
   screen.UnitNumber = -1;
-  EXPECT_EQ(displayUnits(screen, ENTER),
-            "1.1 Plant~~Id Number=7~~- Ok~~- Technical alarm~~- Statistical alarm~~- Low level alarm~~"
-            "- In relearning~~- In recalculation~~- Ok~~- Ok~~");
+  EXPECT_EQ(
+      displayUnits(screen, ENTER),
+      "1.1 Plant~~Id Number=7~~- Ok~~- Technical alarm~~- Statistical alarm~~- Low level alarm~~"
+      "- In relearning~~- In recalculation~~- Ok~~- Ok~~");
 }
 
 TEST_F(ScreenTest, NextUnit) {
@@ -81,9 +95,12 @@ TEST_F(ScreenTest, IdentificationPagesAdvanceOnlyWithNext) {
   texts.push_back(OnButtonAction(screen, NEXT).text);   // 16: second
   texts.push_back(OnButtonAction(screen, NEXT).text);   // 16: third
   texts.push_back(OnButtonAction(screen, NEXT).text);   // 16: first again
-  EXPECT_EQ(texts, (Texts{"6. Modules~~identification", "6.1 Identify~~A~~Id Number=1?",
-                          "6.2 Identify~~B~~Id Number=2?", "6.3 Identify~~C~~Id Number=3?",
-                          "6.1 Identify~~A~~Id Number=1?"}));
+  EXPECT_EQ(texts,
+            (Texts{"6. Modules~~identification",
+                   "6.1 Identify~~A~~Id Number=1?",
+                   "6.2 Identify~~B~~Id Number=2?",
+                   "6.3 Identify~~C~~Id Number=3?",
+                   "6.1 Identify~~A~~Id Number=1?"}));
   // Back from the LED page (RETURN) shows the same unit again.
   screen.UnitNumber = 1;
   screen.latestState = LED_IDENT_STATE;
@@ -125,7 +142,9 @@ TEST_F(ScreenTest, LedPageBlinksTheCardsOfTheCurrentUnit) {
   EXPECT_EQ(calls[1].operation, "PublishFirmware");
   EXPECT_EQ(calls[1].topic, "orvan/gpio/g1/leds");
   EXPECT_EQ(calls[1].PayloadText(), R"({"blink_led_1":true})");
-  EXPECT_EQ(Shown(), (Texts{"LEDs blink~~for one minute~~in progress...", "LEDs blink~~for one minute~~in progress..."}));
+  EXPECT_EQ(Shown(),
+            (Texts{"LEDs blink~~for one minute~~in progress...",
+                   "LEDs blink~~for one minute~~in progress..."}));
 }
 
 TEST_F(ScreenTest, LedPageMatchesTheUnitIdExactly) {

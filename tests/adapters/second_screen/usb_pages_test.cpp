@@ -54,7 +54,9 @@ class UsbPagesTest : public ScreenTest {
 
 TEST_F(UsbPagesTest, NoKeyMountedRunsNothing) {
   system->SetMounted(false, "No USB key~~found");
-  WriteKeyFile("S1-equipments.json", R"({"id":"9","name":"From key","type":"unit"})" "\n");
+  WriteKeyFile("S1-equipments.json",
+               R"({"id":"9","name":"From key","type":"unit"})"
+               "\n");
   CaptureSink sink;
 
   EXPECT_EQ(exportConfig(screen, ENTER), "No USB key~~found");
@@ -85,8 +87,13 @@ TEST_F(UsbPagesTest, ExportMovesTheSevenFilesOntoTheKey) {
     return lib_util::Error();
   });
   EXPECT_EQ(exportConfig(screen, ENTER), "Export done!");
-  const std::vector<std::string> tables = {"controller", "equipments", "devices", "events",
-                                           "average_output_data_unit", "output_data_unit", "gauge_list"};
+  const std::vector<std::string> tables = {"controller",
+                                           "equipments",
+                                           "devices",
+                                           "events",
+                                           "average_output_data_unit",
+                                           "output_data_unit",
+                                           "gauge_list"};
   EXPECT_EQ(present, tables);
   ASSERT_EQ(system->CallsOf("ExecuteMv").size(), 1u);
   EXPECT_EQ(system->CallsOf("ExecuteMv")[0].args, tables);
@@ -104,7 +111,9 @@ TEST_F(UsbPagesTest, AFailingMoveShowsItsText) {
 
 TEST_F(UsbPagesTest, ImportFromTheKey) {
   system->SetMounted(true);
-  WriteKeyFile("S1-equipments.json", R"({"id":"9","name":"From key","type":"unit"})" "\n");
+  WriteKeyFile("S1-equipments.json",
+               R"({"id":"9","name":"From key","type":"unit"})"
+               "\n");
   EXPECT_EQ(importConfig(screen, ENTER), "Import done!");
   auto [unit, err] = ctx->FindUnitById("9");
   ASSERT_THAT(err, IsOk());

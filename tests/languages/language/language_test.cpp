@@ -1,5 +1,5 @@
 // The localised printer and the process-wide localizer.
-#include "languages/translations/catalog.h"
+#include "languages/language/language.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "languages/language/language.h"
+#include "languages/translations/catalog.h"
 
 namespace {
 
 using languages::language::Printer;
 
 TEST(Printer, OneTableOverTheNineTags) {
-  const std::string k0 = "5. 4G test", k3 = "1. State of~~the plants", k32 = "Rebooting...", k34 = "Ok",
-                    k38 = "In relearning";
+  const std::string k0 = "5. 4G test", k3 = "1. State of~~the plants", k32 = "Rebooting...",
+                    k34 = "Ok", k38 = "In relearning";
   struct Row {
     std::string tag;
     std::vector<std::string> want;  // for k0, k3, k32, k34, k38
@@ -27,7 +27,8 @@ TEST(Printer, OneTableOverTheNineTags) {
       {"en_GB", english},
       {"en_US", english},
       {"es_ES", {"5. Prueba 4G", "1. Estado de~~las unidades", "Reiniciando...", "ok", k38}},
-      {"fr_FR", {"5. Test 4G", "1. Etat des~~centrales", "Redemarrage...", "Normal", "En~~reapprentissage"}},
+      {"fr_FR",
+       {"5. Test 4G", "1. Etat des~~centrales", "Redemarrage...", "Normal", "En~~reapprentissage"}},
       {"hu_HU", english},
       {"it_IT", english},
       {"nl_NL", english},
@@ -46,10 +47,14 @@ TEST(Printer, TagFormsParentsAndUnknownLanguages) {
     std::string tag;
     std::string want;  // the text of "Connected"
   };
-  for (const Case& c : {Case{"fr_FR", "Connecte"}, Case{"fr-FR", "Connecte"}, Case{"fr-fr", "Connecte"},
+  for (const Case& c : {Case{"fr_FR", "Connecte"},
+                        Case{"fr-FR", "Connecte"},
+                        Case{"fr-fr", "Connecte"},
                         Case{"fr-FR-x-box", "Connecte"},  // parents: fr-FR-x, fr-FR
                         Case{"fr", "Connected"},          // no "fr" locale
-                        Case{"fr_BE", "Connected"}, Case{"es_ES", "Conectado"}, Case{"ja_JP", "Connected"},
+                        Case{"fr_BE", "Connected"},
+                        Case{"es_ES", "Conectado"},
+                        Case{"ja_JP", "Connected"},
                         Case{"", "Connected"}}) {
     EXPECT_EQ(Printer(c.tag).Sprintf("Connected"), c.want) << "[" << c.tag << "]";
   }
@@ -57,11 +62,15 @@ TEST(Printer, TagFormsParentsAndUnknownLanguages) {
 
 TEST(Printer, DataTextsPassThroughUnlessTheyEqualAKey) {
   Printer fr("fr_FR");
-  for (const std::string& data : {std::string("Unit 12 %s %d 100%"), std::string("%v%+v%%"), std::string("Cold room 3"),
-                                  std::string(""), std::string("ok"), std::string("Ok ")}) {
+  for (const std::string& data : {std::string("Unit 12 %s %d 100%"),
+                                  std::string("%v%+v%%"),
+                                  std::string("Cold room 3"),
+                                  std::string(""),
+                                  std::string("ok"),
+                                  std::string("Ok ")}) {
     EXPECT_EQ(fr.Sprintf(data), data);
   }
-  EXPECT_EQ(fr.Sprintf("Ok"), "Normal");                    // a stored text equal to a key
+  EXPECT_EQ(fr.Sprintf("Ok"), "Normal");                   // a stored text equal to a key
   EXPECT_EQ(fr.Sprintf("Not Connected"), "Non connecte");  // e.g. a stored connection message
 }
 

@@ -18,8 +18,8 @@ using languages::translations::MessageKey;
 using languages::translations::MessageKeys;
 using languages::translations::messageKeyToIndex;
 
-const std::vector<std::string> kTags = {"de_DE", "en_GB", "en_US", "es_ES", "fr_FR",
-                                        "hu_HU", "it_IT", "nl_NL", "pl_PL"};
+const std::vector<std::string> kTags = {
+    "de_DE", "en_GB", "en_US", "es_ES", "fr_FR", "hu_HU", "it_IT", "nl_NL", "pl_PL"};
 
 TEST(Catalog, KeysAreTheFixedTextsByteForByte) {
   ASSERT_EQ(MessageKeys().size(), 79u);
@@ -53,7 +53,8 @@ TEST(Catalog, KeysAreTheFixedTextsByteForByte) {
 TEST(Catalog, SupportTextCarriesTheNamedContacts) {
   using languages::translations::SUPPORT_EMAIL;
   using languages::translations::SUPPORT_TELEPHONE;
-  const std::string want = "4.1 Assistance~~Tel." + std::string(SUPPORT_TELEPHONE) + "~~support@example~.com";
+  const std::string want =
+      "4.1 Assistance~~Tel." + std::string(SUPPORT_TELEPHONE) + "~~support@example~.com";
   EXPECT_EQ(SUPPORT_EMAIL, "support@example.com");
   EXPECT_EQ(MessageKey(52), want);
   EXPECT_EQ(Printer("fr_FR").Sprintf(want), want);
@@ -64,8 +65,15 @@ TEST(Catalog, SupportTextCarriesTheNamedContacts) {
 TEST(Catalog, RegistersNineLocalesWithTheirNumberOfTexts) {
   EXPECT_EQ(DefaultCatalog().Tags(), kTags);
   EXPECT_EQ(DefaultCatalog().Fallback(), "en-GB");
-  const std::map<std::string, int> entries = {{"de_DE", 5},  {"en_GB", 79}, {"en_US", 0}, {"es_ES", 78}, {"fr_FR", 79},
-                                              {"hu_HU", 0},  {"it_IT", 0},  {"nl_NL", 0}, {"pl_PL", 0}};
+  const std::map<std::string, int> entries = {{"de_DE", 5},
+                                              {"en_GB", 79},
+                                              {"en_US", 0},
+                                              {"es_ES", 78},
+                                              {"fr_FR", 79},
+                                              {"hu_HU", 0},
+                                              {"it_IT", 0},
+                                              {"nl_NL", 0},
+                                              {"pl_PL", 0}};
   for (const auto& [tag, n] : entries) {
     const auto* dict = DefaultCatalog().Find(tag);
     ASSERT_NE(dict, nullptr) << tag;
@@ -119,7 +127,10 @@ TEST(Lookup, FixedTranslations) {
       {1, "2. Etat de la~~connexion", "2. Estado de~~la conexión", "2. Status~~der Verbindung"},
       {2, "4. Support", "Ayuda", "4. Unterstützung"},
       {3, "1. Etat des~~centrales", "1. Estado de~~las unidades", "1. Zustand~~der Pflanzen"},
-      {4, "3. Activation du~~point d acces", "3. La pantalla~~como punto~~de acceso", "3. Bildschirm~~als Zugangspunkt"},
+      {4,
+       "3. Activation du~~point d acces",
+       "3. La pantalla~~como punto~~de acceso",
+       "3. Bildschirm~~als Zugangspunkt"},
       {5, "Pas connecte", "No conectado", nullptr},
       {6, "Connecte", "Conectado", nullptr},
       {32, "Redemarrage...", "Reiniciando...", nullptr},
@@ -136,7 +147,10 @@ TEST(Lookup, FixedTranslations) {
       {50, "4.2 Redemarrer~~le controleur", "4.2 ¿Reiniciar~~el controlador?", nullptr},
       {61, "Export termine!", "Exportación~~realizada.", nullptr},
       {66, "Import termine", "Importación~~realizada.", nullptr},
-      {77, "3.1 Connecte un~~ecran sur le~~wifi Glacette?", "3.1 ¿Conectar~~la pantalla~~por wifi?", nullptr},
+      {77,
+       "3.1 Connecte un~~ecran sur le~~wifi Glacette?",
+       "3.1 ¿Conectar~~la pantalla~~por wifi?",
+       nullptr},
       {78, "Point d acces~~non demarre", "Punto de acceso~~no iniciado", nullptr},
   };
   const auto& fr = *DefaultCatalog().Find("fr_FR");

@@ -1,13 +1,14 @@
+#include "lib_util/flags/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "lib_util/flags/command_line.h"
+#include "alarm_options.h"
 #include "lib_util/flags/flag_set.h"
 #include "support/error_matchers.h"
-#include "alarm_options.h"
 
 namespace lib_util::flags {
 namespace {
@@ -42,8 +43,7 @@ TEST(ParseCommandLine, WritesWhatTheUserSeesAndAnswersTheStatus) {
     std::ostringstream out;
     const char* argv[] = {"/usr/bin/alarmpush", "-d", "db2", "-v=maybe"};
     EXPECT_EQ(ParseCommandLine(o.set, 4, argv, out), 2);
-    EXPECT_EQ(out.str(),
-              "invalid boolean value \"maybe\" for -v: parse error\n" + o.set.Usage());
+    EXPECT_EQ(out.str(), "invalid boolean value \"maybe\" for -v: parse error\n" + o.set.Usage());
     const char* ok_argv[] = {"/usr/bin/alarmpush", "-d", "db2"};
     AlarmOptions o2;
     std::ostringstream out2;

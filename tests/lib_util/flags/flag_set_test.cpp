@@ -1,13 +1,14 @@
+#include "lib_util/flags/flag_set.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "lib_util/flags/command_line.h"
-#include "lib_util/flags/flag_set.h"
-#include "support/error_matchers.h"
 #include "alarm_options.h"
+#include "lib_util/flags/command_line.h"
+#include "support/error_matchers.h"
 
 namespace lib_util::flags {
 namespace {
@@ -75,8 +76,11 @@ TEST(FlagSetParse, AlarmOptionsTable) {
       {{"-h", "-v"}, Outcome::kParsed, "h=-v d=glacette_db v=false", {}, ""},
       {{"-v"}, Outcome::kParsed, "h=localhost d=glacette_db v=true", {}, ""},
       // A boolean never consumes the next argument: "false" stops the parse.
-      {{"-v", "false", "-d", "x"}, Outcome::kParsed, "h=localhost d=glacette_db v=true",
-       {"false", "-d", "x"}, ""},
+      {{"-v", "false", "-d", "x"},
+       Outcome::kParsed,
+       "h=localhost d=glacette_db v=true",
+       {"false", "-d", "x"},
+       ""},
       // Parsing stops at the first non-option.
       {{"-d", "x", "rest", "-v"}, Outcome::kParsed, "h=localhost d=x v=false", {"rest", "-v"}, ""},
       {{"--", "-v"}, Outcome::kParsed, kDefaults, {"-v"}, ""},
@@ -93,9 +97,17 @@ TEST(FlagSetParse, AlarmOptionsTable) {
       {{"-x"}, Outcome::kError, "", {}, "flag provided but not defined: -x"},
       {{"--x=1"}, Outcome::kError, "", {}, "flag provided but not defined: -x"},
       {{"-d", "x", "-verbose"}, Outcome::kError, "", {}, "flag provided but not defined: -verbose"},
-      {{"-v=maybe"}, Outcome::kError, "", {}, "invalid boolean value \"maybe\" for -v: parse error"},
+      {{"-v=maybe"},
+       Outcome::kError,
+       "",
+       {},
+       "invalid boolean value \"maybe\" for -v: parse error"},
       {{"-v="}, Outcome::kError, "", {}, "invalid boolean value \"\" for -v: parse error"},
-      {{"-v=\"x\""}, Outcome::kError, "", {}, "invalid boolean value \"\\\"x\\\"\" for -v: parse error"},
+      {{"-v=\"x\""},
+       Outcome::kError,
+       "",
+       {},
+       "invalid boolean value \"\\\"x\\\"\" for -v: parse error"},
       {{"---x"}, Outcome::kError, "", {}, "bad flag syntax: ---x"},
       {{"-=x"}, Outcome::kError, "", {}, "bad flag syntax: -=x"},
       {{"--=x"}, Outcome::kError, "", {}, "bad flag syntax: --=x"},
@@ -149,11 +161,20 @@ TEST(FlagSetParse, OtherOptionsTable) {
       {{"-n=_1"}, Outcome::kError, "", {}, "invalid value \"_1\" for flag -n: parse error"},
       {{"-n=1_"}, Outcome::kError, "", {}, "invalid value \"1_\" for flag -n: parse error"},
       {{"-n=1.5"}, Outcome::kError, "", {}, "invalid value \"1.5\" for flag -n: parse error"},
-      {{"-n=9223372036854775808"}, Outcome::kError, "", {},
+      {{"-n=9223372036854775808"},
+       Outcome::kError,
+       "",
+       {},
        "invalid value \"9223372036854775808\" for flag -n: value out of range"},
-      {{"-n=-9223372036854775809"}, Outcome::kError, "", {},
+      {{"-n=-9223372036854775809"},
+       Outcome::kError,
+       "",
+       {},
        "invalid value \"-9223372036854775809\" for flag -n: value out of range"},
-      {{"-n=99999999999999999999999"}, Outcome::kError, "", {},
+      {{"-n=99999999999999999999999"},
+       Outcome::kError,
+       "",
+       {},
        "invalid value \"99999999999999999999999\" for flag -n: value out of range"},
   });
 }
@@ -231,8 +252,10 @@ TEST(FlagSetQuote, EscapesLikeTheParserMessages) {
   EXPECT_EQ(Quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(Quote("\t\n\r\a\b\f\v"), "\"\\t\\n\\r\\a\\b\\f\\v\"");
   EXPECT_EQ(Quote(std::string("\x01\x7f", 2)), "\"\\x01\\x7f\"");
-  EXPECT_EQ(Quote("caf\xc3\xa9"), "\"caf\xc3\xa9\"");          // valid UTF-8 kept
-  EXPECT_EQ(Quote("\xff" "a\xc3"), "\"\\xffa\\xc3\"");         // invalid bytes escaped
+  EXPECT_EQ(Quote("caf\xc3\xa9"), "\"caf\xc3\xa9\"");  // valid UTF-8 kept
+  EXPECT_EQ(Quote("\xff"
+                  "a\xc3"),
+            "\"\\xffa\\xc3\"");  // invalid bytes escaped
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The refrigerant names.
+#include "lib_util/fluid/fluid.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 
 #include "adapters/energy_PE6/energy_pe6.h"
 #include "adapters/input_stream/users.h"
-#include "lib_util/fluid/fluid.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/time/clock.h"
 #include "lib_util/wifiScan/wifi_scan.h"
@@ -30,10 +31,18 @@ TEST(FluidTables, NameCorrespondence) {
   const auto& names = fluid::NameCorrespondence();
   EXPECT_EQ(names.size(), 93u);
   const std::vector<std::pair<std::string, std::string>> lookups = {
-      {"ammonia", "AMMONIA.FLD"},   {"R1233zd(E)", "R1233ZDE.FLD"}, {"R134a", "R134A.FLD"},
-      {"R1234ze(E)", "R1234ZEE.FLD"}, {"R1234yf", "R1234YF.FLD"},   {"CO2", "CO2.FLD"},
-      {"R227EA", "R227EA.FLD"},     {"R404A", "R404A.MIX"},         {"R513D", "R513D.MIX"},
-      {"R500", "R500.MIX"},         {"R516A", "R516A.MIX"},         {"R22", "R22.FLD"},
+      {"ammonia", "AMMONIA.FLD"},
+      {"R1233zd(E)", "R1233ZDE.FLD"},
+      {"R134a", "R134A.FLD"},
+      {"R1234ze(E)", "R1234ZEE.FLD"},
+      {"R1234yf", "R1234YF.FLD"},
+      {"CO2", "CO2.FLD"},
+      {"R227EA", "R227EA.FLD"},
+      {"R404A", "R404A.MIX"},
+      {"R513D", "R513D.MIX"},
+      {"R500", "R500.MIX"},
+      {"R516A", "R516A.MIX"},
+      {"R22", "R22.FLD"},
   };
   for (const auto& [name, file] : lookups) {
     ASSERT_EQ(names.count(name), 1u) << name;
@@ -49,7 +58,8 @@ TEST(FluidTables, NameCorrespondence) {
   for (const auto& [name, file] : names) {
     std::string upper;
     for (char c : name) {
-      if (c != '(' && c != ')') upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (c != '(' && c != ')')
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     const std::string ext = file.size() > 4 ? file.substr(file.size() - 4) : "";
     EXPECT_TRUE(ext == ".FLD" || ext == ".MIX") << file;

@@ -1,11 +1,12 @@
 // The local storage record: stored shape against text written by hand.
+#include "lib_util/hardware/local_storage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "entities/service_records.h"
 #include "entities/tokens.h"
-#include "lib_util/hardware/local_storage.h"
 #include "support/record_shape.h"
 
 namespace entities_test {

@@ -1,10 +1,11 @@
+#include "lib_util/log/format.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "lib_util/error.h"
 #include "lib_util/log/capture_sink.h"
-#include "lib_util/log/format.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/time/instant.h"
 #include "support/error_matchers.h"

@@ -1,3 +1,5 @@
+#include "lib_util/log/logger.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -5,7 +7,6 @@
 #include "lib_util/error.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/log/format.h"
-#include "lib_util/log/logger.h"
 #include "lib_util/time/instant.h"
 
 namespace lib_util::log {

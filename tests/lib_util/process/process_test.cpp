@@ -14,16 +14,16 @@
 #include <thread>
 #include <vector>
 
-#include "support/stub_dir.h"
 #include "support/error_matchers.h"
+#include "support/stub_dir.h"
 
 using test_support::IsOk;
 using testing::Not;
 
 namespace {
 
-using lib_util::process::RunChildProcess;
 using lib_util::process::run_program;
+using lib_util::process::RunChildProcess;
 using test_support::StubDir;
 
 std::vector<std::string> SplitNul(const std::string& s) {
@@ -48,8 +48,10 @@ class ScopedPath {
     ::setenv("PATH", value.c_str(), 1);
   }
   ~ScopedPath() {
-    if (had_) ::setenv("PATH", old_.c_str(), 1);
-    else ::unsetenv("PATH");
+    if (had_)
+      ::setenv("PATH", old_.c_str(), 1);
+    else
+      ::unsetenv("PATH");
   }
 
  private:
@@ -122,7 +124,8 @@ TEST(RunProgram, CapturesOneMebibyteOfBinaryOutputWhole) {
   std::string data(1 << 20, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
   std::string data_path = stubs.Path("data.bin");
-  std::ofstream(data_path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+  std::ofstream(data_path, std::ios::binary)
+      .write(data.data(), static_cast<std::streamsize>(data.size()));
   std::string cat = stubs.Script("cat_data", "cat \"$1\"");
   auto [out, err] = RunChildProcess(cat, {data_path});
   ASSERT_THAT(err, IsOk());
@@ -214,7 +217,8 @@ TEST(RunProgram, RunEndsWhileAnotherThreadsChildLives) {
   StubDir stubs;
   std::string started = stubs.Fifo("started");
   std::string release = stubs.Fifo("release");
-  std::string blocker = stubs.Script("blocker", "echo started > \"$1\"\nread line < \"$2\"\necho \"released $line\"");
+  std::string blocker =
+      stubs.Script("blocker", "echo started > \"$1\"\nread line < \"$2\"\necho \"released $line\"");
   std::string quick = stubs.Script("quick", "echo quick");
 
   lib_util::process::RunResult blocked;
@@ -282,11 +286,13 @@ TEST(RunProgram, ConcurrentChildrenInheritNoOtherPipe) {
         size_t arrow = line.find(" -> ");
         if (arrow == std::string::npos) continue;
         std::string target = line.substr(arrow + 4);
-        std::string fd = line.substr(line.rfind(' ', arrow - 1) + 1, arrow - line.rfind(' ', arrow - 1) - 1);
+        std::string fd =
+            line.substr(line.rfind(' ', arrow - 1) + 1, arrow - line.rfind(' ', arrow - 1) - 1);
         if (target.rfind("pipe:", 0) != 0) continue;
         ++pipes_seen;
         if (fd == "1") continue;
-        EXPECT_TRUE(before.count(target)) << "child holds a pipe of a run: fd " << fd << " " << target;
+        EXPECT_TRUE(before.count(target))
+            << "child holds a pipe of a run: fd " << fd << " " << target;
       }
       EXPECT_GE(pipes_seen, 1) << r.output;  // its own output pipe at least
     }

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/stub_dir.h"
 #include "support/error_matchers.h"
+#include "support/stub_dir.h"
 
 using test_support::IsOk;
 
@@ -72,7 +72,8 @@ TEST(RecordingRunner, RecordsEveryRunOfEveryThread) {
   for (int t = 0; t < 4; ++t) {
     auto runs = runner.RunsOf("prog" + std::to_string(t));
     ASSERT_EQ(runs.size(), 50u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(runs[i].args, Args{std::to_string(i)});  // per-thread order kept
+    for (int i = 0; i < 50; ++i)
+      EXPECT_EQ(runs[i].args, Args{std::to_string(i)});  // per-thread order kept
   }
 }
 

@@ -1,14 +1,15 @@
 // Documents read as generic maps: values of BSON types that no record holds
 // are kept as opaque values and written back byte for byte.
+#include "lib_util/record/any.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "support/bson_text.h"
-#include "lib_util/record/any.h"
 #include "lib_util/record/internal/codec.h"
+#include "support/bson_text.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -108,7 +109,10 @@ std::string NestedBytes(size_t levels) {
   };
   le32(static_cast<uint32_t>(5 + 8 * levels));
   for (size_t i = levels; i > 0; --i) {
-    out += std::string("\x03" "a\0", 3);
+    out += std::string(
+        "\x03"
+        "a\0",
+        3);
     le32(static_cast<uint32_t>(5 + 8 * (i - 1)));
   }
   out += std::string(levels + 1, '\0');
@@ -116,12 +120,14 @@ std::string NestedBytes(size_t levels) {
 }
 
 TEST(GenericMap, NestingIsBoundedWhereMongoDbStopsStoring) {
-  for (auto [levels, ok] : {std::pair{100, true}, std::pair{200, true}, std::pair{201, false},
+  for (auto [levels, ok] : {std::pair{100, true},
+                            std::pair{200, true},
+                            std::pair{201, false},
                             std::pair{500000, false}}) {
     std::string bytes = NestedBytes(static_cast<size_t>(levels));
     bson_t doc;
-    ASSERT_TRUE(bson_init_static(&doc, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                 bytes.size()));
+    ASSERT_TRUE(
+        bson_init_static(&doc, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     Any::Document map;
     auto err = rec::DocumentFromBson(&doc, map);
     EXPECT_EQ(!err, ok) << levels << ": " << err.message().substr(0, 200);

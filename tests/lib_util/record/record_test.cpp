@@ -127,7 +127,6 @@ CTL_RECORD(Sparse,
            CTL_FIELD(Sub, "sub", "sub", kOmitEmpty),
            CTL_FIELD(Extra, "extra", "extra", kOmitEmpty));
 
-
 Every Sample() {
   Every e;
   e.Head = {"n1", "id1"};
@@ -214,7 +213,8 @@ TEST(RecordBsonWrite, AKeyLibbsonRefusesIsAnErrorNamingTheReason) {
 
 TEST(RecordBsonWrite, ZeroInstantWrittenLikeAnyOtherAndFinerPartsDropped) {
   Every e;  // zero instant
-  EXPECT_THAT(DocumentOf(e), HasSubstr(R"("when" : { "$date" : { "$numberLong" : "-62135596800000" } })"));
+  EXPECT_THAT(DocumentOf(e),
+              HasSubstr(R"("when" : { "$date" : { "$numberLong" : "-62135596800000" } })"));
   e.When = kTestTime + std::chrono::microseconds(999);
   EXPECT_THAT(DocumentOf(e), HasSubstr(R"("$numberLong" : "1709287200123")"));
   // Before 1970 the finer part is dropped towards the past too.
@@ -233,8 +233,9 @@ TEST(RecordBsonWrite, ListsNeverFilledAreNullEmptiedAreArrays) {
   e.Names.reset();
   EXPECT_THAT(DocumentOf(e), HasSubstr(R"("names" : null)"));
   e.Items = {{"a", 1}, {"b", 2}};
-  EXPECT_THAT(DocumentOf(e),
-              HasSubstr(R"("items" : [ { "label" : "a", "value" : { "$numberDouble" : "1.0" } }, )"));
+  EXPECT_THAT(
+      DocumentOf(e),
+      HasSubstr(R"("items" : [ { "label" : "a", "value" : { "$numberDouble" : "1.0" } }, )"));
 }
 
 TEST(RecordBsonWrite, OmitWhenEmptyLeavesNestedRecordsIn) {
@@ -399,7 +400,8 @@ TEST(RecordBsonRead, NumbersAcrossElementTypesWithinTheFieldsRange) {
   };
   const std::vector<Case> cases = {
       {R"({"i64": {"$numberInt": "7"}})", true, [](const Every& e) { return e.I64 == 7; }},
-      {R"({"i64": {"$numberLong": "5000000000"}})", true,
+      {R"({"i64": {"$numberLong": "5000000000"}})",
+       true,
        [](const Every& e) { return e.I64 == 5000000000; }},
       {R"({"i64": {"$numberDouble": "42.0"}})", true, [](const Every& e) { return e.I64 == 42; }},
       {R"({"i64": {"$numberDouble": "-42.0"}})", true, [](const Every& e) { return e.I64 == -42; }},
@@ -415,16 +417,20 @@ TEST(RecordBsonRead, NumbersAcrossElementTypesWithinTheFieldsRange) {
       {R"({"u8": {"$numberInt": "-1"}})", false, nullptr},
       {R"({"u8": {"$numberDouble": "3.0"}})", true, [](const Every& e) { return e.U8 == 3; }},
       {R"({"u32": {"$numberLong": "4294967296"}})", false, nullptr},
-      {R"({"u64": {"$numberLong": "9223372036854775807"}})", true,
+      {R"({"u64": {"$numberLong": "9223372036854775807"}})",
+       true,
        [](const Every& e) { return e.U64 == 9223372036854775807u; }},
-      {R"({"u64": {"$numberDouble": "1.8e19"}})", true,
+      {R"({"u64": {"$numberDouble": "1.8e19"}})",
+       true,
        [](const Every& e) { return e.U64 == 18000000000000000000u; }},
       {R"({"u64": {"$numberLong": "-1"}})", false, nullptr},
       {R"({"d": {"$numberInt": "3"}})", true, [](const Every& e) { return e.D == 3.0; }},
       {R"({"d": {"$numberLong": "5000000000"}})", true, [](const Every& e) { return e.D == 5e9; }},
       {R"({"f": {"$numberInt": "2"}})", true, [](const Every& e) { return e.F == 2.0f; }},
       {R"({"f": {"$numberDouble": "1e39"}})", false, nullptr},
-      {R"({"run": {"$numberInt": "7"}})", true, [](const Every& e) { return e.Run == Mode::kAuto; }},
+      {R"({"run": {"$numberInt": "7"}})",
+       true,
+       [](const Every& e) { return e.Run == Mode::kAuto; }},
       {R"({"run": {"$numberInt": "40000"}})", false, nullptr},
       {R"({"shade": "red"})", true, [](const Every& e) { return e.Shade == Color::kRed; }},
   };
@@ -506,7 +512,8 @@ TEST(RecordJson, WrongTypeLeavesThatFieldZeroAndReadingGoesOn) {
 
 TEST(RecordJson, FirstErrorNamesTheNestedKey) {
   Every r;
-  auto err = rec::FromJson(nlohmann::json::parse(R"({"items": [{"label": "a"}, {"value": "x"}]})"), r);
+  auto err =
+      rec::FromJson(nlohmann::json::parse(R"({"items": [{"label": "a"}, {"value": "x"}]})"), r);
   ASSERT_THAT(err, Not(IsOk()));
   EXPECT_THAT(err.message(), HasSubstr("key items.1.value:"));
   ASSERT_EQ(r.Items.size(), 2u);

@@ -1,4 +1,6 @@
 // The Wi-Fi scan logger level.
+#include "lib_util/wifiScan/wifi_scan.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +19,6 @@
 #include "lib_util/fluid/fluid.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/time/clock.h"
-#include "lib_util/wifiScan/wifi_scan.h"
 #include "uses_cases/use_case_maps.h"
 
 namespace lib_util_test {

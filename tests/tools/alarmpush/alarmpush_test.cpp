@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "adapters/data_save/mongo/requests.h"
+#include "support/error_matchers.h"
+#include "support/log_lines.h"
 #include "support/mongo_db.h"
 #include "support/private_server.h"
 #include "support/process.h"
-#include "support/log_lines.h"
-#include "support/error_matchers.h"
 
 using test_support::IsOk;
 
@@ -41,8 +41,8 @@ BsonDoc AlarmDoc(const std::string& evt, int code) {
 class AlarmpushTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db = test_support::UniqueDbName(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    db =
+        test_support::UniqueDbName(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override { raw.DropDatabase(db); }
 
@@ -67,7 +67,8 @@ class AlarmpushTest : public ::testing::Test {
 TEST_F(AlarmpushTest, NoAlarmsOnANewDatabase) {
   auto r = Run();
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(CountLines(r, "INFO", "Starting Alert Sender - putting all alarms in pending messages"), 1);
+  EXPECT_EQ(CountLines(r, "INFO", "Starting Alert Sender - putting all alarms in pending messages"),
+            1);
   EXPECT_EQ(CountLines(r, "INFO", "DATABASE CONNECTED"), 1);
   EXPECT_EQ(CountLines(r, "DEBUG", "Checking for all alarms..."), 1);
   EXPECT_EQ(CountLines(r, "DEBUG", "No alarms found"), 1);
@@ -94,7 +95,8 @@ TEST_F(AlarmpushTest, ThreeNewAlarmsGetThreeMessagesAndDebugLinesNeedVerbose) {
   ASSERT_EQ(pending.size(), 3u);
   for (auto& [id, doc] : pending) {
     EXPECT_EQ(test_support::Keys(doc),
-              (std::vector<std::string>{"_id", "id", "type", "time_stamp"})) << id;
+              (std::vector<std::string>{"_id", "id", "type", "time_stamp"}))
+        << id;
     EXPECT_EQ(ValueJson(doc, "type"), "\"alerts\"");
   }
   auto again = Run({});
@@ -105,15 +107,23 @@ TEST_F(AlarmpushTest, ThreeNewAlarmsGetThreeMessagesAndDebugLinesNeedVerbose) {
 TEST_F(AlarmpushTest, ExistingFlaggedAndOtherTypeMessages) {
   raw.InsertMany(db, "alerts", [] {
     std::vector<BsonDoc> v;
-    for (const char* e : {"queued", "flagged", "other-type", "dup", "dup"}) v.push_back(AlarmDoc(e, 7));
+    for (const char* e : {"queued", "flagged", "other-type", "dup", "dup"})
+      v.push_back(AlarmDoc(e, 7));
     return v;
   }());
   BsonDoc old_ts;
-  raw.Insert(db, "pending_message",
+  raw.Insert(db,
+             "pending_message",
              BsonDoc().Text("id", "queued").Text("type", "alerts").Time("time_stamp", kStart));
-  raw.Insert(db, "pending_message", BsonDoc().Text("id", "flagged").Text("type", "alerts")
-                                        .Time("time_stamp", kStart).Bool("do_not_retry", true));
-  raw.Insert(db, "pending_message",
+  raw.Insert(db,
+             "pending_message",
+             BsonDoc()
+                 .Text("id", "flagged")
+                 .Text("type", "alerts")
+                 .Time("time_stamp", kStart)
+                 .Bool("do_not_retry", true));
+  raw.Insert(db,
+             "pending_message",
              BsonDoc().Text("id", "other-type").Text("type", "events").Time("time_stamp", kStart));
 
   auto r = Run();
@@ -125,7 +135,8 @@ TEST_F(AlarmpushTest, ExistingFlaggedAndOtherTypeMessages) {
 
   auto pending = Pending();
   ASSERT_EQ(pending.size(), 4u);
-  EXPECT_EQ(ValueJson(pending.at("queued"), "time_stamp"), ValueJson(AlarmDoc("x", 1), "start_time"))
+  EXPECT_EQ(ValueJson(pending.at("queued"), "time_stamp"),
+            ValueJson(AlarmDoc("x", 1), "start_time"))
       << "a skipped message is left as it was";
   EXPECT_EQ(ValueJson(pending.at("flagged"), "do_not_retry"), "");
   EXPECT_EQ(ValueJson(pending.at("other-type"), "type"), "\"alerts\"");
@@ -142,7 +153,10 @@ TEST_F(AlarmpushTest, MessagesBeyondTheFirstTenThousandAreSavedAgain) {
   }
   for (int i = 0; i < 5; ++i) {
     messages.emplace_back();
-    messages.back().Text("id", "f" + std::to_string(i)).Text("type", "alerts").Bool("do_not_retry", true);
+    messages.back()
+        .Text("id", "f" + std::to_string(i))
+        .Text("type", "alerts")
+        .Bool("do_not_retry", true);
   }
   raw.InsertMany(db, "alerts", alarms);
   raw.InsertMany(db, "pending_message", messages);
@@ -181,12 +195,13 @@ TEST_F(AlarmpushTest, LogReadsAsAPassOfSingleSavesInAlarmOrder) {
     want.push_back({"DEBUG", "Save Pending Message :*"});
     if (k.empty()) {
       want.push_back({"ERROR", "trying to save an empty pending message"});
-      want.push_back({"ERROR", "Failed to save pending message for alarm:"
-                               "trying to save an empty pending message"});
+      want.push_back({"ERROR",
+                      "Failed to save pending message for alarm:"
+                      "trying to save an empty pending message"});
     } else {
       want.push_back({"DEBUG", "&{*"});
-      want.push_back({"INFO", "Created pending message for alarm" + k + "with code" +
-                                  std::to_string(i)});
+      want.push_back(
+          {"INFO", "Created pending message for alarm" + k + "with code" + std::to_string(i)});
     }
   }
 
@@ -209,8 +224,8 @@ TEST_F(AlarmpushTest, LogReadsAsAPassOfSingleSavesInAlarmOrder) {
                     ? got[i].message.rfind(message.substr(0, message.size() - 1), 0) == 0
                     : got[i].message == message;
     ASSERT_TRUE(got[i].level == level && same)
-        << "line " << i << ": want " << level << " " << message << "\n got " << got[i].level
-        << " " << got[i].message;
+        << "line " << i << ": want " << level << " " << message << "\n got " << got[i].level << " "
+        << got[i].message;
   }
   EXPECT_EQ(Pending().size(), keys.size() - 2 - 1) << "every key but the empty one, once";
 }
@@ -230,19 +245,22 @@ TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
          raw.Insert(db, "alerts", AlarmDoc("a2", 2));
          raw.Insert(db, "pending_message", BsonDoc().Text("id", "a2").Text("type", "alerts"));
        },
-       0, std::nullopt},
+       0,
+       std::nullopt},
       {"alarms do not read",
        [](RawMongo& raw, const std::string& db) {
          raw.Insert(db, "alerts", AlarmDoc("a1", 1));
          raw.Insert(db, "alerts", BsonDoc().Text("code", "not a number"));
        },
-       1, "Failed to get alarms:"},
+       1,
+       "Failed to get alarms:"},
       {"pending messages do not read",
        [](RawMongo& raw, const std::string& db) {
          raw.Insert(db, "alerts", AlarmDoc("a1", 1));
          raw.Insert(db, "pending_message", BsonDoc().Int32("id", 5).Text("type", "alerts"));
        },
-       1, "Failed to get existing pending messages:"},
+       1,
+       "Failed to get existing pending messages:"},
       {"start-up index creation fails, the pass succeeds",
        [](RawMongo& raw, const std::string& db) {
          raw.Insert(db, "alerts", AlarmDoc("a1", 1));
@@ -257,7 +275,8 @@ TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
          ASSERT_THAT(data_save::mongo::CreateIndex(entry.GetCollection(db, "events"), spec),
                      IsOk());
        },
-       0, ""},  // the server's text
+       0,
+       ""},  // the server's text
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,7 +319,8 @@ TEST(AlarmpushProcess, BadOptionsAndHelp) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.first_line);
     EXPECT_NE(r.err.find("  -d string\n    \tDatabase name (default \"glacette_db\")\n"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("  -h string\n    \tDatabase host IP address (default \"localhost\")\n"),
               std::string::npos);
     EXPECT_NE(r.err.find("  -v\tShow verbose comments\n"), std::string::npos);
@@ -313,8 +333,8 @@ TEST(AlarmpushProcess, BadOptionsAndHelp) {
 // the queue with exactly one message per alarm.
 TEST(AlarmpushProcess, ServerStoppedMidPassThenSecondRunCompletes) {
   if (auto why = test_support::PrivateServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("alarmpush-midpass-" + std::to_string(getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("alarmpush-midpass-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   const std::string host = "127.0.0.23";
   test_support::PrivateServer server(host, dir.string());

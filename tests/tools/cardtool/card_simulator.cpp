@@ -101,7 +101,8 @@ void CardSimulator::Handle(int fd) {
     if (it == script_.end()) {
       bool may_grow = false;  // a scripted command could still arrive in pieces
       for (const auto& [command, behaviour] : script_) {
-        if (command.size() > got.size() && command.compare(0, got.size(), got) == 0) may_grow = true;
+        if (command.size() > got.size() && command.compare(0, got.size(), got) == 0)
+          may_grow = true;
       }
       if (may_grow) continue;
       break;  // unscripted: close

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/cardtool/card_simulator.h"
-#include "support/process.h"
 #include "support/error_matchers.h"
+#include "support/process.h"
+#include "tools/cardtool/card_simulator.h"
 
 namespace cardtool_test {
 namespace {
@@ -51,7 +51,9 @@ const std::string kPingBanner = "TCP State of the Card...\n";
 // The calibration dialogue's texts on standard output, step by step.
 const std::string kCalStart = "Start Measure calibration OKg/2Kg...\n";
 const std::string kAskSerial = "Veuillez saisir le numéro de série de la Jaunge/Peson\n";
-std::string Echo(const std::string& serial) { return "Jauge/Peson Numéro de série: " + serial + "\n"; }
+std::string Echo(const std::string& serial) {
+  return "Jauge/Peson Numéro de série: " + serial + "\n";
+}
 const std::string kConfirm = "Confirmer vous cette saisie (O ou N) ?\n";
 const std::string kZeroPrompt =
     "Lance la calibration OKg...\n"
@@ -116,7 +118,8 @@ class CardtoolTest : public ::testing::Test {
     return run;
   }
 
-  ProcessResult Cardtool(const std::vector<std::string>& args, const std::string& input,
+  ProcessResult Cardtool(const std::vector<std::string>& args,
+                         const std::string& input,
                          const Run& run) {
     ProcessOptions opts;
     opts.stdin_data = input;
@@ -148,8 +151,8 @@ class CardtoolTest : public ::testing::Test {
 };
 
 TEST_F(CardtoolTest, UsageNeedsExactlyOneArgument) {
-  const std::string usage =
-      std::string("need start argument, ex : \n") + CTL_CARDTOOL_PATH + " <Measure/Gpio IP Address>\n";
+  const std::string usage = std::string("need start argument, ex : \n") + CTL_CARDTOOL_PATH +
+                            " <Measure/Gpio IP Address>\n";
   for (const auto& args : std::vector<std::vector<std::string>>{{}, {"127.0.44.1", "extra"}}) {
     ProcessResult r = Cardtool(args, "P\n", Run{});
     EXPECT_EQ(r.exit_status, 1) << args.size();
@@ -159,8 +162,8 @@ TEST_F(CardtoolTest, UsageNeedsExactlyOneArgument) {
 }
 
 TEST_F(CardtoolTest, OptionsAreNeverTakenForACardAddress) {
-  const std::string usage =
-      std::string("need start argument, ex : \n") + CTL_CARDTOOL_PATH + " <Measure/Gpio IP Address>\n";
+  const std::string usage = std::string("need start argument, ex : \n") + CTL_CARDTOOL_PATH +
+                            " <Measure/Gpio IP Address>\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -188,10 +191,11 @@ TEST_F(CardtoolTest, OnlyOneUpperCaseLetterIsAChoice) {
   Sim sim("127.0.44.2", {{"#PING", Sim::Reply("ALIVE")}});
   ASSERT_TRUE(sim.ok()) << sim.error();
   // Unknown: lower case, two letters, empty, inner blank, a letter with a NUL.
-  const std::vector<std::string> bad = {"q", "p", "c", "m", "r", "v", "x", "PP", "", "P P",
-                                        std::string("P\0", 2)};
+  const std::vector<std::string> bad = {
+      "q", "p", "c", "m", "r", "v", "x", "PP", "", "P P", std::string("P\0", 2)};
   // Taken as "P" once surrounding white space, ASCII or Unicode, is trimmed.
-  const std::vector<std::string> padded = {"  P  ", "\tP\r", "\xC2\xA0P\xE3\x80\x80", "\xE2\x80\x83P\v\f"};
+  const std::vector<std::string> padded = {
+      "  P  ", "\tP\r", "\xC2\xA0P\xE3\x80\x80", "\xE2\x80\x83P\v\f"};
   std::string input, want_out;
   for (const auto& b : bad) {
     input += b + "\n";
@@ -212,16 +216,18 @@ TEST_F(CardtoolTest, OnlyOneUpperCaseLetterIsAChoice) {
 }
 
 TEST_F(CardtoolTest, EachCommandIsExactlyItsBytesOnAConnectionOfItsOwn) {
-  Sim sim("127.0.44.3", {{"#PING", Sim::Reply("PONG")},
-                         {"#MAC", Sim::Reply("00:1A:2B:3C:4D:5E")},
-                         {"#RBT", Sim::Reply("REBOOTING\r\n")},
-                         {"#VER", Sim::Reply(" v2.1 ")}});
+  Sim sim("127.0.44.3",
+          {{"#PING", Sim::Reply("PONG")},
+           {"#MAC", Sim::Reply("00:1A:2B:3C:4D:5E")},
+           {"#RBT", Sim::Reply("REBOOTING\r\n")},
+           {"#VER", Sim::Reply(" v2.1 ")}});
   ASSERT_TRUE(sim.ok()) << sim.error();
   ProcessResult r = Cardtool("127.0.44.3", "P\nM\nR\nV\nQ\n");
   EXPECT_EQ(r.exit_status, 1);
   // Replies are printed exactly as received.
-  EXPECT_EQ(r.out, kPingBanner + "PONG\n" + "MAC Address of Card...\n00:1A:2B:3C:4D:5E\n" +
-                       "Card Reboot...\nREBOOTING\r\n\n" + "Card Soft Version...\n v2.1 \n" + kExit);
+  EXPECT_EQ(r.out,
+            kPingBanner + "PONG\n" + "MAC Address of Card...\n00:1A:2B:3C:4D:5E\n" +
+                "Card Reboot...\nREBOOTING\r\n\n" + "Card Soft Version...\n v2.1 \n" + kExit);
   EXPECT_EQ(r.err, Repeat(kMenu, 5));
   EXPECT_EQ(sim.Received(), (std::vector<std::string>{"#PING", "#MAC", "#RBT", "#VER"}));
 }
@@ -232,7 +238,8 @@ TEST_F(CardtoolTest, UnreachableCardGivesBothFailureLinesAndAnEmptyReply) {
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out, kPingBanner + "\n" + kExit);
   const std::string x = "dial tcp 127.0.44.4:4444: Connection refused";
-  EXPECT_EQ(r.err, kMenu + "Dial TCP failed: " + x + "\n" + "sendToCard failed: " + x + "\n" + kMenu);
+  EXPECT_EQ(r.err,
+            kMenu + "Dial TCP failed: " + x + "\n" + "sendToCard failed: " + x + "\n" + kMenu);
 }
 
 TEST_F(CardtoolTest, ReplyIsWhatOneReadDeliversAtMost128Bytes) {
@@ -263,7 +270,8 @@ TEST_F(CardtoolTest, SilentCardFailsAfterTheTimeLimit) {
   ProcessResult r = Cardtool("127.0.44.7", "V\nQ\n", TimeLimit("200"));
   EXPECT_EQ(r.out, "Card Soft Version...\n\n" + kExit);
   const std::string x = "read tcp 127.0.44.7:4444: timed out after 200ms";
-  EXPECT_EQ(r.err, kMenu + "TCP Read data failed: " + x + "\n" + "sendToCard failed: " + x + "\n" + kMenu);
+  EXPECT_EQ(r.err,
+            kMenu + "TCP Read data failed: " + x + "\n" + "sendToCard failed: " + x + "\n" + kMenu);
   EXPECT_EQ(sim.Received(), std::vector<std::string>{"#VER"});
 }
 
@@ -273,7 +281,8 @@ TEST_F(CardtoolTest, ConnectThatNeverCompletesFailsAfterTheTimeLimit) {
   ProcessResult r = Cardtool("127.0.44.8", "M\nQ\n", TimeLimit("200"));
   EXPECT_EQ(r.out, "MAC Address of Card...\n\n" + kExit);
   const std::string x = "dial tcp 127.0.44.8:4444: timed out after 200ms";
-  EXPECT_EQ(r.err, kMenu + "Dial TCP failed: " + x + "\n" + "sendToCard failed: " + x + "\n" + kMenu);
+  EXPECT_EQ(r.err,
+            kMenu + "Dial TCP failed: " + x + "\n" + "sendToCard failed: " + x + "\n" + kMenu);
 }
 
 TEST_F(CardtoolTest, AddressThatDoesNotSplitFailsToResolveWithoutLookup) {
@@ -291,8 +300,9 @@ TEST_F(CardtoolTest, AddressThatDoesNotSplitFailsToResolveWithoutLookup) {
     SCOPED_TRACE(c.address);
     ProcessResult r = Cardtool(c.address, "R\nQ\n");
     EXPECT_EQ(r.out, "Card Reboot...\n\n" + kExit);
-    EXPECT_EQ(r.err, kMenu + "ResolveTCPAddr failed: " + c.why + "\n" + "sendToCard failed: " + c.why +
-                         "\n" + kMenu);
+    EXPECT_EQ(r.err,
+              kMenu + "ResolveTCPAddr failed: " + c.why + "\n" + "sendToCard failed: " + c.why +
+                  "\n" + kMenu);
   }
 }
 
@@ -304,7 +314,8 @@ TEST_F(CardtoolTest, CalibrationCreatesTheFileThenAppendsToIt) {
     ProcessResult r = Cardtool("127.0.44.10", "C\n G123 \nO\n OK\nOK \n\tOK\nQ\n", NoUmask());
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, FullDialogue("G123") + "file not exist\n" + kExit);
-    EXPECT_EQ(r.err, kMenu + "G123;12.5;1034.0\n" + "Ajout Fichier OK:  G123;12.5;1034.0\n" + kMenu);
+    EXPECT_EQ(r.err,
+              kMenu + "G123;12.5;1034.0\n" + "Ajout Fichier OK:  G123;12.5;1034.0\n" + kMenu);
     EXPECT_EQ(sim.Received(), (std::vector<std::string>{"#CAL0KG", "#CAL2KG"}));
     EXPECT_EQ(ReadCalibrationFile(), kHeader + "G123;12.5;1034.0\n");
     EXPECT_EQ(fs::status(CalibrationFile()).permissions() & fs::perms::all,
@@ -340,14 +351,21 @@ TEST_F(CardtoolTest, CalibrationWithoutAValueFromTheCardSavesNothing) {
     std::string failure;           // lines on standard error
     std::vector<std::string> sent;
   } cases[] = {
-      {"zero-load reply empty", {{"#CAL0KG", Sim::Close()}}, kConfirm + kZeroPrompt,
-       "Calibration failed: the card gave no value to #CAL0KG\n", {"#CAL0KG"}},
-      {"2 kg reply empty", {{"#CAL0KG", Sim::Reply("1")}, {"#CAL2KG", Sim::Close()}},
+      {"zero-load reply empty",
+       {{"#CAL0KG", Sim::Close()}},
+       kConfirm + kZeroPrompt,
+       "Calibration failed: the card gave no value to #CAL0KG\n",
+       {"#CAL0KG"}},
+      {"2 kg reply empty",
+       {{"#CAL0KG", Sim::Reply("1")}, {"#CAL2KG", Sim::Close()}},
        kConfirm + kZeroPrompt + kTwoPrompt,
-       "Calibration failed: the card gave no value to #CAL2KG\n", {"#CAL0KG", "#CAL2KG"}},
-      {"2 kg reply only a line end", CalibratingCard("1", "\r\n"),
+       "Calibration failed: the card gave no value to #CAL2KG\n",
+       {"#CAL0KG", "#CAL2KG"}},
+      {"2 kg reply only a line end",
+       CalibratingCard("1", "\r\n"),
        kConfirm + kZeroPrompt + kTwoPrompt,
-       "Calibration failed: the card gave no value to #CAL2KG\n", {"#CAL0KG", "#CAL2KG"}},
+       "Calibration failed: the card gave no value to #CAL2KG\n",
+       {"#CAL0KG", "#CAL2KG"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -379,8 +397,10 @@ TEST_F(CardtoolTest, EachCancellationPointSendsOnlyWhatCameBefore) {
       {"O\nOk\n", kConfirm + kZeroPrompt, {}, ""},
       {"O\nO K\n", kConfirm + kZeroPrompt, {}, ""},
       {"O\nOK\nok\n", kConfirm + kZeroPrompt + kTwoPrompt, {"#CAL0KG"}, ""},
-      {"O\nOK\nOK\nNON\n", kConfirm + kZeroPrompt + kTwoPrompt + kResultHeadings + kValidate + kRefused,
-       {"#CAL0KG", "#CAL2KG"}, "S1;0.5;2.5\n"},
+      {"O\nOK\nOK\nNON\n",
+       kConfirm + kZeroPrompt + kTwoPrompt + kResultHeadings + kValidate + kRefused,
+       {"#CAL0KG", "#CAL2KG"},
+       "S1;0.5;2.5\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -398,7 +418,8 @@ TEST_F(CardtoolTest, CalibrationWithUnreachableCardStopsAtTheFirstExchange) {
   ProcessResult r = Cardtool("127.0.44.14", "C\nS1\nO\nOK\nQ\n");
   EXPECT_EQ(r.out, kCalStart + kAskSerial + Echo("S1") + kConfirm + kZeroPrompt + kExit);
   // Only the exchange's own failure line: "sendToCard failed: " belongs to P, M, R, V.
-  EXPECT_EQ(r.err, kMenu + "Dial TCP failed: dial tcp 127.0.44.14:4444: Connection refused\n" + kMenu);
+  EXPECT_EQ(r.err,
+            kMenu + "Dial TCP failed: dial tcp 127.0.44.14:4444: Connection refused\n" + kMenu);
   EXPECT_FALSE(fs::exists(CalibrationFile()));
 }
 
@@ -409,8 +430,9 @@ TEST_F(CardtoolTest, FileThatCannotBeAppendedToIsReported) {
   ASSERT_TRUE(sim.ok()) << sim.error();
   ProcessResult r = Cardtool("127.0.44.16", "C\nS1\nO\nOK\nOK\nOK\nQ\n");
   EXPECT_EQ(r.out, FullDialogue("S1") + kExit);
-  EXPECT_EQ(r.err, kMenu + "S1;1;2\n" + "appendToFile failed: open jauge_calibration.csv: Is a directory\n" +
-                       kMenu);
+  EXPECT_EQ(r.err,
+            kMenu + "S1;1;2\n" +
+                "appendToFile failed: open jauge_calibration.csv: Is a directory\n" + kMenu);
 }
 
 TEST_F(CardtoolTest, EndOfInputEndsTheTool) {
@@ -430,16 +452,25 @@ TEST_F(CardtoolTest, EndOfInputEndsTheTool) {
       {"C\n", kCalStart + kAskSerial + kKeyboardError + end, kMenu + kMenu, {}},
       {"C\nS1", kCalStart + kAskSerial + kKeyboardError + end, kMenu + kMenu, {}},
       // Later answers: the text read counts; an ended input gives "" and cancels.
-      {"C\nS1\nO", kCalStart + kAskSerial + Echo("S1") + kConfirm + kZeroPrompt + end, kMenu + kMenu, {}},
-      {"C\nS1\nO\nOK\nOK\n", FullDialogue("S1") + kRefused + end, kMenu + "S1;1;2\n" + kMenu,
+      {"C\nS1\nO",
+       kCalStart + kAskSerial + Echo("S1") + kConfirm + kZeroPrompt + end,
+       kMenu + kMenu,
+       {}},
+      {"C\nS1\nO\nOK\nOK\n",
+       FullDialogue("S1") + kRefused + end,
+       kMenu + "S1;1;2\n" + kMenu,
        {"#CAL0KG", "#CAL2KG"}},
-      {"C\nS1\nO\nOK\nOK\nOK", FullDialogue("S1") + "file not exist\n" + end,
-       kMenu + "S1;1;2\n" + "Ajout Fichier OK:  S1;1;2\n" + kMenu, {"#CAL0KG", "#CAL2KG"}},
+      {"C\nS1\nO\nOK\nOK\nOK",
+       FullDialogue("S1") + "file not exist\n" + end,
+       kMenu + "S1;1;2\n" + "Ajout Fichier OK:  S1;1;2\n" + kMenu,
+       {"#CAL0KG", "#CAL2KG"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
-    Sim sim("127.0.44.15", {{"#PING", Sim::Reply("PONG")}, {"#CAL0KG", Sim::Reply("1")},
-                            {"#CAL2KG", Sim::Reply("2")}});
+    Sim sim("127.0.44.15",
+            {{"#PING", Sim::Reply("PONG")},
+             {"#CAL0KG", Sim::Reply("1")},
+             {"#CAL2KG", Sim::Reply("2")}});
     ASSERT_TRUE(sim.ok()) << sim.error();
     ProcessResult r = Cardtool("127.0.44.15", c.input);
     EXPECT_EQ(r.exit_status, 1);
@@ -451,21 +482,24 @@ TEST_F(CardtoolTest, EndOfInputEndsTheTool) {
 }
 
 TEST_F(CardtoolTest, BothStreamsAppearInProgramOrder) {
-  Sim sim("127.0.44.17", {{"#PING", Sim::Reply("PONG")}, {"#CAL0KG", Sim::Reply("1")},
-                          {"#CAL2KG", Sim::Reply("2")}});
+  Sim sim(
+      "127.0.44.17",
+      {{"#PING", Sim::Reply("PONG")}, {"#CAL0KG", Sim::Reply("1")}, {"#CAL2KG", Sim::Reply("2")}});
   ASSERT_TRUE(sim.ok()) << sim.error();
   ProcessResult r = Cardtool("127.0.44.17", "P\nC\nS1\nO\nOK\nOK\nOK\nQ\n", Merged());
-  EXPECT_EQ(r.out, kMenu + kPingBanner + "PONG\n" +                                  //
-                       kMenu + kCalStart + kAskSerial + Echo("S1") + kConfirm + kZeroPrompt +
-                       kTwoPrompt + kResultHeadings + "S1;1;2\n" + kValidate + "file not exist\n" +
-                       "Ajout Fichier OK:  S1;1;2\n" +  //
-                       kMenu + kExit);
+  EXPECT_EQ(r.out,
+            kMenu + kPingBanner + "PONG\n" +  //
+                kMenu + kCalStart + kAskSerial + Echo("S1") + kConfirm + kZeroPrompt + kTwoPrompt +
+                kResultHeadings + "S1;1;2\n" + kValidate + "file not exist\n" +
+                "Ajout Fichier OK:  S1;1;2\n" +  //
+                kMenu + kExit);
 
   // A failed exchange: banner, the two failure lines, then the empty reply.
   ProcessResult failed = Cardtool("127.0.44.18", "P\nQ\n", Merged());
   const std::string x = "dial tcp 127.0.44.18:4444: Connection refused";
-  EXPECT_EQ(failed.out, kMenu + kPingBanner + "Dial TCP failed: " + x + "\n" + "sendToCard failed: " + x +
-                            "\n\n" + kMenu + kExit);
+  EXPECT_EQ(failed.out,
+            kMenu + kPingBanner + "Dial TCP failed: " + x + "\n" + "sendToCard failed: " + x +
+                "\n\n" + kMenu + kExit);
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/error_matchers.h"
 #include "support/mongo_db.h"
 #include "support/process.h"
-#include "support/error_matchers.h"
 
 namespace {
 
@@ -86,14 +86,15 @@ std::vector<int> States(const std::vector<Frame>& frames) {
 // Keys from the initial page to the pages the failure options reach.
 const std::string kToConnectionTwice = "n\nr\n";  // 0 n2 >3 <2 >3: the second shows the first check
 const std::string kTo4GTest = "rrr\n";            // 0 <19 <10 <4 >18
-const std::string kToAccessPoint = "nn\n\n";     // 0 n2 n5 >6 >7
-const std::string kToExport = "r\n\n";           // 0 <19 >13 >21
-const std::string kToImport = "r\nn\n";          // 0 <19 >13 n14 >22
+const std::string kToAccessPoint = "nn\n\n";      // 0 n2 n5 >6 >7
+const std::string kToExport = "r\n\n";            // 0 <19 >13 >21
+const std::string kToImport = "r\nn\n";           // 0 <19 >13 n14 >22
 
 class ScreensimTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db = test_support::UniqueDbName(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    db =
+        test_support::UniqueDbName(::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::string pattern = (fs::temp_directory_path() / "screensim-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     usb = pattern;
@@ -122,15 +123,24 @@ TEST_F(ScreensimTest, WalksEveryStateOfTheMenu) {
   // 0 >1 n1 <0 | n2 >3 <2 | n5 >6 >7 <5 | n11 >12 n15 >17 <15 <12 <11 | n4 >18 <4 |
   // n10 >16 n16 >20 <16 <10 | n19 >13 >21 <13 n14 >22 <14 <13 <19 | n0 <19, and DEL as RETURN <10.
   const std::string keys =
-      "\nnr" "n\nr" "n\n\nr" "n\nn\nrrr" "n\nr" "n\nn\nrr" "n\n\nrn\nrrr" "n" "r\x7f";
+      "\nnr"
+      "n\nr"
+      "n\n\nr"
+      "n\nn\nrrr"
+      "n\nr"
+      "n\nn\nrr"
+      "n\n\nrn\nrrr"
+      "n"
+      "r\x7f";
   ProcessResult r = Run({"--seed", "--usb", usb.string(), "--modem", "80"}, keys + "q");
   ASSERT_EQ(r.exit_status, 0) << r.err;
   std::vector<Frame> frames = Parse(r.out);
 
   std::vector<int> visited;
   for (const Frame& f : frames) visited.push_back(f.state);
-  const std::vector<int> want = {0,  1,  1,  0,  2,  3,  2,  5,  6,  7,  5,  11, 12, 15, 17, 15, 12, 11, 4, 18, 4,
-                                 10, 16, 16, 20, 16, 10, 19, 13, 21, 13, 14, 22, 14, 13, 19, 0,  19, 10};
+  const std::vector<int> want = {0,  1,  1,  0,  2,  3,  2,  5,  6,  7,  5,  11, 12,
+                                 15, 17, 15, 12, 11, 4,  18, 4,  10, 16, 16, 20, 16,
+                                 10, 19, 13, 21, 13, 14, 22, 14, 13, 19, 0,  19, 10};
   ASSERT_EQ(visited, want) << r.out;
   std::set<int> states(visited.begin(), visited.end());
   EXPECT_EQ(states.size(), 21u);
@@ -147,12 +157,13 @@ TEST_F(ScreensimTest, WalksEveryStateOfTheMenu) {
   EXPECT_TRUE(Has(frame(5).steps, "run: /sbin/route")) << r.out;
   // The access point: its key on the screen, the service started by systemctl.
   EXPECT_EQ(frame(9).Text(), "Access point on\nPW:" + kKey + "\nBrowser Address:\n192.168.100.1");
-  EXPECT_EQ(frame(9).steps, (std::vector<std::string>{"screen: Access point~~in progress",
-                                                      "run: systemctl start hostapd.service",
-                                                      "screen: access mode~~in progress.",
-                                                      "run: systemctl enable hostapd.service",
-                                                      "screen: access mode~~in progress..",
-                                                      "screen: Access point~~in progress..."}));
+  EXPECT_EQ(frame(9).steps,
+            (std::vector<std::string>{"screen: Access point~~in progress",
+                                      "run: systemctl start hostapd.service",
+                                      "screen: access mode~~in progress.",
+                                      "run: systemctl enable hostapd.service",
+                                      "screen: access mode~~in progress..",
+                                      "screen: Access point~~in progress..."}));
   EXPECT_EQ(frame(14).Text(), "Rebooting...");
   EXPECT_TRUE(Has(frame(14).steps, "run: reboot"));
   EXPECT_EQ(frame(19).Text(), "5.1 Status: \nlevel: strong");
@@ -184,21 +195,40 @@ TEST_F(ScreensimTest, TitlesInEveryLocale) {
   std::vector<Frame> frames = Parse(r.out);
   ASSERT_EQ(frames.size(), 1u + 9 * 8);
 
-  const std::vector<std::string> english = {"2. Connection\nstatus", "3. Sceen as an\naccess point", "4. Support",
-                                            "5. 4G test", "6. Modules\nidentification", "7. Import/Export\nUSB",
+  const std::vector<std::string> english = {"2. Connection\nstatus",
+                                            "3. Sceen as an\naccess point",
+                                            "4. Support",
+                                            "5. 4G test",
+                                            "6. Modules\nidentification",
+                                            "7. Import/Export\nUSB",
                                             "1. State of\nthe plants"};
   const std::vector<std::pair<std::string, std::vector<std::string>>> locales = {
       {"de_DE",
-       {"2. Status\nder Verbindung", "3. Bildschirm\nals Zugangspunkt", "4. Unterstützung", "5. 4G-Test",
-        "6. Modules\nidentification", "7. Import/Export\nUSB", "1. Zustand\nder Pflanzen"}},
+       {"2. Status\nder Verbindung",
+        "3. Bildschirm\nals Zugangspunkt",
+        "4. Unterstützung",
+        "5. 4G-Test",
+        "6. Modules\nidentification",
+        "7. Import/Export\nUSB",
+        "1. Zustand\nder Pflanzen"}},
       {"en_GB", english},
       {"en_US", english},
       {"es_ES",
-       {"2. Estado de\nla conexión", "3. La pantalla\ncomo punto\nde acceso", "Ayuda", "5. Prueba 4G",
-        "6. Identificación\nde módulos", "7. Importar/Exportar\nUSB", "1. Estado de\nlas unidades"}},
+       {"2. Estado de\nla conexión",
+        "3. La pantalla\ncomo punto\nde acceso",
+        "Ayuda",
+        "5. Prueba 4G",
+        "6. Identificación\nde módulos",
+        "7. Importar/Exportar\nUSB",
+        "1. Estado de\nlas unidades"}},
       {"fr_FR",
-       {"2. Etat de la\nconnexion", "3. Activation du\npoint d acces", "4. Support", "5. Test 4G",
-        "6. Identification\ndes modules", "7. Import/Export\nUSB", "1. Etat des\ncentrales"}},
+       {"2. Etat de la\nconnexion",
+        "3. Activation du\npoint d acces",
+        "4. Support",
+        "5. Test 4G",
+        "6. Identification\ndes modules",
+        "7. Import/Export\nUSB",
+        "1. Etat des\ncentrales"}},
       {"hu_HU", english},
       {"it_IT", english},
       {"nl_NL", english},
@@ -233,7 +263,8 @@ TEST_F(ScreensimTest, TheLocaleKeyShowsTheCurrentPageAgainAtOnce) {
   EXPECT_EQ(frames[2].locale, "es_ES");
   EXPECT_EQ(frames[2].Text(), "1.1 Cold room\nNúmero Id=1\n- ok\n");
   EXPECT_TRUE(frames[2].steps.empty());
-  EXPECT_EQ(frames[3].Text(), "1.2 Freezer\nNúmero Id=2\n- Alarma de\nnivel bajo\n- En recálculo\n");
+  EXPECT_EQ(frames[3].Text(),
+            "1.2 Freezer\nNúmero Id=2\n- Alarma de\nnivel bajo\n- En recálculo\n");
 
   // The connection page shows the record as it was before its check; shown
   // again, it still does (the check is not seen to run again) though the
@@ -266,12 +297,15 @@ TEST_F(ScreensimTest, SameKeysSameFrames) {
   std::vector<Frame> frames = Parse(first.out);
   std::vector<int> visited;
   for (const Frame& f : frames) visited.push_back(f.state);
-  EXPECT_EQ(visited, (std::vector<int>{0, 1, 1, 1, 0, 2, 3, 2, 3, 2, 5, 11, 4, 10, 16, 20})) << first.out;
+  EXPECT_EQ(visited, (std::vector<int>{0, 1, 1, 1, 0, 2, 3, 2, 3, 2, 5, 11, 4, 10, 16, 20}))
+      << first.out;
 }
 
 TEST_F(ScreensimTest, WithoutKeyOrModem) {
   // 19 >13 >21 <13 n14 >22 | <14 <13 <19 <10 <4 >18
-  ProcessResult r = Run({"--seed"}, "r\n\nrn\n" "rrrrr\n");
+  ProcessResult r = Run({"--seed"},
+                        "r\n\nrn\n"
+                        "rrrrr\n");
   ASSERT_EQ(r.exit_status, 0) << r.err;
   std::vector<Frame> frames = Parse(r.out);
   ASSERT_EQ(frames.size(), 13u) << r.out;
@@ -289,7 +323,10 @@ TEST_F(ScreensimTest, WithoutKeyOrModem) {
 TEST_F(ScreensimTest, TheClockKeyLeadsToTheScreensaver) {
   // The initial page starts the hour; six steps of ten minutes are not more
   // than an hour, the seventh is.
-  ProcessResult r = Run({"--seed"}, "tttttt" "t" "q");
+  ProcessResult r = Run({"--seed"},
+                        "tttttt"
+                        "t"
+                        "q");
   ASSERT_EQ(r.exit_status, 0) << r.err;
   std::vector<Frame> frames = Parse(r.out);
   ASSERT_EQ(frames.size(), 8u) << r.out;
@@ -315,16 +352,28 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
     std::string name;
     std::vector<std::string> args;
     std::string keys;
-    int state;             // of the last frame
-    std::string text;      // of the last frame
-    std::vector<std::string> steps;  // lines under it, each present
+    int state;                        // of the last frame
+    std::string text;                 // of the last frame
+    std::vector<std::string> steps;   // lines under it, each present
     std::vector<std::string> absent;  // lines under it, none present
   };
   const std::string usbDir = usb.string();
   const std::string nslookup = "run: /usr/bin/nslookup -retry=1 -timeout=1 broker.sim.invalid";
   const std::vector<Case> cases = {
-      {"connected on eth1", {}, kToConnectionTwice, 3, "2.1\nConnected\nethernet", {"run: /sbin/route", nslookup}, {}},
-      {"connected on wlan0", {"--uplink", "wlan0"}, kToConnectionTwice, 3, "2.1\nConnected\nwifi", {}, {}},
+      {"connected on eth1",
+       {},
+       kToConnectionTwice,
+       3,
+       "2.1\nConnected\nethernet",
+       {"run: /sbin/route", nslookup},
+       {}},
+      {"connected on wlan0",
+       {"--uplink", "wlan0"},
+       kToConnectionTwice,
+       3,
+       "2.1\nConnected\nwifi",
+       {},
+       {}},
       {"connected on ppp0",
        {"--uplink", "ppp0", "--modem", "52"},
        kToConnectionTwice,
@@ -332,7 +381,12 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
        "2.1\nConnected\n4g",
        {"modem: level 52, connected"},
        {}},
-      {"no default route", {"--uplink", "none"}, kToConnectionTwice, 3, "2.1 \nnot connected", {"run: /sbin/route"},
+      {"no default route",
+       {"--uplink", "none"},
+       kToConnectionTwice,
+       3,
+       "2.1 \nnot connected",
+       {"run: /sbin/route"},
        {nslookup}},
       {"name check fails",
        {"--name-check-fail"},
@@ -341,7 +395,13 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
        "2.1 \nnot connected",
        {nslookup + " => exit status 1"},
        {}},
-      {"modem at 34", {"--modem", "34"}, kTo4GTest, 18, "5.1 Status: \nlevel: Low", {"modem: level 34, connected"}, {}},
+      {"modem at 34",
+       {"--modem", "34"},
+       kTo4GTest,
+       18,
+       "5.1 Status: \nlevel: Low",
+       {"modem: level 34, connected"},
+       {}},
       {"modem at 35", {"--modem", "35"}, kTo4GTest, 18, "5.1 Status: \nlevel: Medium", {}, {}},
       {"modem at 101", {"--modem", "101"}, kTo4GTest, 18, "5.1 Status: \nlevel: ", {}, {}},
       {"PPP restart fails",
@@ -351,7 +411,13 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
        "5.1 Status: \nlevel: strong",
        {"run: systemctl restart quectel-ppp.service => exit status 1"},
        {}},
-      {"export, key not mountable", {"--usb-mount-fail"}, kToExport, 21, "can't mount\nUSB key", {}, {}},
+      {"export, key not mountable",
+       {"--usb-mount-fail"},
+       kToExport,
+       21,
+       "can't mount\nUSB key",
+       {},
+       {}},
       {"import, key not mountable",
        {"--usb-mount-fail"},
        kToImport,
@@ -377,8 +443,10 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().state, c.state) << r.out;
     EXPECT_EQ(frames.back().Text(), c.text) << r.out;
-    for (const std::string& line : c.steps) EXPECT_TRUE(Has(frames.back().steps, line)) << line << "\n" << r.out;
-    for (const std::string& line : c.absent) EXPECT_FALSE(Has(frames.back().steps, line)) << line << "\n" << r.out;
+    for (const std::string& line : c.steps)
+      EXPECT_TRUE(Has(frames.back().steps, line)) << line << "\n" << r.out;
+    for (const std::string& line : c.absent)
+      EXPECT_FALSE(Has(frames.back().steps, line)) << line << "\n" << r.out;
     EXPECT_TRUE(fs::is_empty(usb)) << "nothing reaches the key";
     raw.DropDatabase(db);
   }
@@ -393,13 +461,15 @@ TEST_F(ScreensimTest, SystemctlFailureShowsAccessPointNotStarted) {
   std::vector<Frame> frames = Parse(r.out);
   ASSERT_EQ(States(frames), (std::vector<int>{0, 2, 5, 6, 7, 7, 7})) << r.out;
   EXPECT_EQ(frames[4].Text(), "Access point\nnot started");
-  EXPECT_TRUE(Has(frames[4].steps, "run: systemctl start hostapd.service => exit status 1")) << r.out;
+  EXPECT_TRUE(Has(frames[4].steps, "run: systemctl start hostapd.service => exit status 1"))
+      << r.out;
   EXPECT_EQ(frames[5].locale, "es_ES");
   EXPECT_EQ(frames[6].locale, "fr_FR");
   for (const Frame& f : {frames[5], frames[6]}) {
     EXPECT_NE(f.Text(), frames[4].Text()) << f.locale << " has its own text";
   }
-  EXPECT_EQ(r.out.find(kKey), std::string::npos) << "no key for an access point that does not exist";
+  EXPECT_EQ(r.out.find(kKey), std::string::npos)
+      << "no key for an access point that does not exist";
 }
 
 TEST_F(ScreensimTest, ModemErrorShowsNotConnected) {
@@ -456,14 +526,24 @@ TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
   // Help names every failure option and every key, and warns that the pages
   // write into the database.
   ProcessResult help = RunProcess(CTL_SCREENSIM_PATH, {"--help"});
-  for (const char* option : {"-modem level", "-modem-error", "-uplink interface", "-name-check-fail",
-                             "-systemctl-fail", "-usb directory", "-usb-mount-fail", "-usb-move-fail"}) {
-    EXPECT_NE(help.err.find("\n  " + std::string(option) + "\n"), std::string::npos) << option << "\n" << help.err;
+  for (const char* option : {"-modem level",
+                             "-modem-error",
+                             "-uplink interface",
+                             "-name-check-fail",
+                             "-systemctl-fail",
+                             "-usb directory",
+                             "-usb-mount-fail",
+                             "-usb-move-fail"}) {
+    EXPECT_NE(help.err.find("\n  " + std::string(option) + "\n"), std::string::npos)
+        << option << "\n"
+        << help.err;
   }
-  for (const char* key : {"ENTER", "NEXT", "RETURN", "l next locale", "t the clock", "q or the end of input"}) {
+  for (const char* key :
+       {"ENTER", "NEXT", "RETURN", "l next locale", "t the clock", "q or the end of input"}) {
     EXPECT_NE(help.err.find(key), std::string::npos) << key;
   }
-  EXPECT_NE(help.err.find("The pages write into the database opened"), std::string::npos) << help.err;
+  EXPECT_NE(help.err.find("The pages write into the database opened"), std::string::npos)
+      << help.err;
 
   ProcessResult r = RunProcess(CTL_SCREENSIM_PATH, {"-h", "127.0.0.79", "-d", "unused"});
   EXPECT_EQ(r.exit_status, 1);

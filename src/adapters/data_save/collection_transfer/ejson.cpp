@@ -90,13 +90,27 @@ struct Writer {
       }
       out.append(s + run, i - run);
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
         default:
           out += "\\u00";
           out += kHex[c >> 4];
@@ -201,7 +215,9 @@ struct Writer {
   Error Value(const bson_iter_t* it) {
     uint32_t len = 0;
     switch (bson_iter_type(it)) {
-      case BSON_TYPE_DOUBLE: Double(bson_iter_double(it)); return {};
+      case BSON_TYPE_DOUBLE:
+        Double(bson_iter_double(it));
+        return {};
       case BSON_TYPE_UTF8: {
         const char* s = bson_iter_utf8(it, &len);
         Text(s, len);
@@ -231,11 +247,21 @@ struct Writer {
         out += "\"}}";
         return {};
       }
-      case BSON_TYPE_UNDEFINED: out += R"({"$undefined":true})"; return {};
-      case BSON_TYPE_OID: Oid(bson_iter_oid(it)); return {};
-      case BSON_TYPE_BOOL: out += bson_iter_bool(it) ? "true" : "false"; return {};
-      case BSON_TYPE_DATE_TIME: Date(bson_iter_date_time(it)); return {};
-      case BSON_TYPE_NULL: out += "null"; return {};
+      case BSON_TYPE_UNDEFINED:
+        out += R"({"$undefined":true})";
+        return {};
+      case BSON_TYPE_OID:
+        Oid(bson_iter_oid(it));
+        return {};
+      case BSON_TYPE_BOOL:
+        out += bson_iter_bool(it) ? "true" : "false";
+        return {};
+      case BSON_TYPE_DATE_TIME:
+        Date(bson_iter_date_time(it));
+        return {};
+      case BSON_TYPE_NULL:
+        out += "null";
+        return {};
       case BSON_TYPE_REGEX: {
         const char* options = nullptr;
         const char* pattern = bson_iter_regex(it, &options);
@@ -282,7 +308,9 @@ struct Writer {
         out += "}";
         return {};
       }
-      case BSON_TYPE_INT32: Integer(bson_iter_int32(it)); return {};
+      case BSON_TYPE_INT32:
+        Integer(bson_iter_int32(it));
+        return {};
       case BSON_TYPE_TIMESTAMP: {
         uint32_t t = 0, i = 0;
         bson_iter_timestamp(it, &t, &i);
@@ -293,7 +321,9 @@ struct Writer {
         out += "}}";
         return {};
       }
-      case BSON_TYPE_INT64: Integer(bson_iter_int64(it)); return {};
+      case BSON_TYPE_INT64:
+        Integer(bson_iter_int64(it));
+        return {};
       case BSON_TYPE_DECIMAL128: {
         bson_decimal128_t dec;
         bson_iter_decimal128(it, &dec);
@@ -304,9 +334,14 @@ struct Writer {
         out += "\"}";
         return {};
       }
-      case BSON_TYPE_MAXKEY: out += R"({"$maxKey":1})"; return {};
-      case BSON_TYPE_MINKEY: out += R"({"$minKey":1})"; return {};
-      default: break;
+      case BSON_TYPE_MAXKEY:
+        out += R"({"$maxKey":1})";
+        return {};
+      case BSON_TYPE_MINKEY:
+        out += R"({"$minKey":1})";
+        return {};
+      default:
+        break;
     }
     char type[8];
     std::snprintf(type, sizeof type, "0x%02x", static_cast<unsigned>(bson_iter_type(it)) & 0xFF);
@@ -414,9 +449,7 @@ Error AppendRelaxedJsonValue(const bson_iter_t* it, std::string& out) {
   return w.Value(it);
 }
 
-bool IsBlankLine(std::string_view line) {
-  return SkipBlanks(line, 0) == line.size();
-}
+bool IsBlankLine(std::string_view line) { return SkipBlanks(line, 0) == line.size(); }
 
 std::pair<mongo::BsonDoc, Error> ParseJsonLine(std::string_view line) {
   std::string prepared;

@@ -30,8 +30,7 @@ namespace data_save::transfer {
 // recommends), and the number of such replacements is stored in `*replaced`
 // when given. An error (and `out` partly written) for a document that does not
 // read or a value of a type Extended JSON does not know.
-lib_util::Error AppendRelaxedJson(mongo::DocView doc, std::string& out,
-                                  size_t* replaced = nullptr);
+lib_util::Error AppendRelaxedJson(mongo::DocView doc, std::string& out, size_t* replaced = nullptr);
 
 // Appends the relaxed Extended JSON of the value `it` stands on to `out`, as
 // AppendRelaxedJson writes it inside a document.

@@ -117,7 +117,9 @@ class Prefetcher {
   std::thread thread_;  // last: starts once the rest is built
 };
 
-Error WriteError() { return Error(std::string("error writing to the output: ") + std::strerror(errno)); }
+Error WriteError() {
+  return Error(std::string("error writing to the output: ") + std::strerror(errno));
+}
 
 }  // namespace
 
@@ -128,14 +130,16 @@ Error AppendExportLine(mongo::DocView doc, int64_t number, std::string& out) {
   }
   out += '\n';
   if (replaced != 0) {
-    log::Warnf("document %s: text not valid UTF-8, written with U+FFFD in place of %d bad sequence(s)",
-               DocumentName(doc, number), replaced);
+    log::Warnf(
+        "document %s: text not valid UTF-8, written with U+FFFD in place of %d bad sequence(s)",
+        DocumentName(doc, number),
+        replaced);
   }
   return {};
 }
 
 std::pair<std::unique_ptr<Exporter>, SetupError> Exporter::Create(const ExportOptions& options,
-                                                                   const std::string& uri) {
+                                                                  const std::string& uri) {
   auto [connection, err] = Connection::Open(uri);
   if (err) return {nullptr, err};
   return {std::unique_ptr<Exporter>(new Exporter(options, std::move(connection))), SetupError{}};

@@ -1,9 +1,9 @@
 #include "adapters/data_save/collection_transfer/importer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <future>
@@ -127,7 +127,7 @@ Error ErrnoError(const std::string& what) { return Error(what + ": " + std::stre
 }  // namespace
 
 std::pair<std::unique_ptr<Importer>, SetupError> Importer::Create(const ImportOptions& options,
-                                                                   const std::string& uri) {
+                                                                  const std::string& uri) {
   auto [connection, err] = Connection::Open(uri);
   if (err) return {nullptr, err};
   return {std::unique_ptr<Importer>(new Importer(options, std::move(connection))), SetupError{}};
@@ -162,8 +162,9 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
         break;
       }
       if (doc.view()->len > kMaxDocumentBytes) {
-        batches.Refuse(reader.line_number(), "the document is larger than " +
-                                                 std::to_string(kMaxDocumentBytes) + " bytes");
+        batches.Refuse(
+            reader.line_number(),
+            "the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
         continue;
       }
       if ((err = batches.Add(std::move(doc)))) break;

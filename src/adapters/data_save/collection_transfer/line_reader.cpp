@@ -65,7 +65,8 @@ LineReader::Status LineReader::Next(std::string_view& line, uint64_t& length) {
   for (;;) {
     const char* start = buf_.get() + begin_;
     size_t held = end_ - begin_;
-    const void* nl = held > scanned_ ? std::memchr(start + scanned_, '\n', held - scanned_) : nullptr;
+    const void* nl =
+        held > scanned_ ? std::memchr(start + scanned_, '\n', held - scanned_) : nullptr;
     if (nl) {
       size_t len = static_cast<size_t>(static_cast<const char*>(nl) - start);
       ++line_number_;

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 namespace data_save::transfer {
 
@@ -47,7 +47,7 @@ class LineReader {
   std::FILE* in_;
   size_t max_line_;
   std::unique_ptr<char[]> buf_;
-  size_t cap_ = 0;  // bytes of buf_
+  size_t cap_ = 0;      // bytes of buf_
   size_t begin_ = 0;    // first byte not yet answered
   size_t end_ = 0;      // end of the bytes read
   size_t scanned_ = 0;  // bytes after begin_ known to hold no line end

@@ -63,10 +63,11 @@ Error Require(const std::string& value, std::string_view what) {
 std::pair<ExportOptions, Error> ParseExportOptions(const std::vector<std::string>& args) {
   ExportOptions o;
   std::string format = "relaxed";
-  Error err = Parse(args, {{'c', "collection", &o.collection},
-                           {'d', "db", &o.db},
-                           {'o', "out", &o.out},
-                           {0, "jsonFormat", &format}});
+  Error err = Parse(args,
+                    {{'c', "collection", &o.collection},
+                     {'d', "db", &o.db},
+                     {'o', "out", &o.out},
+                     {0, "jsonFormat", &format}});
   if (!err) err = Require(o.collection, "collection (-c)");
   if (!err) err = Require(o.db, "database (-d)");
   if (!err) err = Require(o.out, "output file (-o)");
@@ -77,10 +78,11 @@ std::pair<ExportOptions, Error> ParseExportOptions(const std::vector<std::string
 std::pair<ImportOptions, Error> ParseImportOptions(const std::vector<std::string>& args) {
   ImportOptions o;
   std::string type = "json";
-  Error err = Parse(args, {{'c', "collection", &o.collection},
-                           {'d', "db", &o.db},
-                           {0, "file", &o.file},
-                           {0, "type", &type}});
+  Error err = Parse(args,
+                    {{'c', "collection", &o.collection},
+                     {'d', "db", &o.db},
+                     {0, "file", &o.file},
+                     {0, "type", &type}});
   if (!err) err = Require(o.collection, "collection (-c)");
   if (!err) err = Require(o.db, "database (-d)");
   if (!err) err = Require(o.file, "input file (--file)");

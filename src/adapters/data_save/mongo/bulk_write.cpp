@@ -60,15 +60,16 @@ BulkWrite& BulkWrite::operator=(BulkWrite&& o) noexcept {
   return *this;
 }
 
-lib_util::Error BulkWrite::ReplaceOne(const BsonDoc& filter, const BsonDoc& replacement,
+lib_util::Error BulkWrite::ReplaceOne(const BsonDoc& filter,
+                                      const BsonDoc& replacement,
                                       bool upsert) {
   if (filter.error()) return filter.error();
   if (replacement.error()) return replacement.error();
   BsonDoc opts;
   if (upsert) opts.Bool("upsert", true);
   bson_error_t err;
-  if (!mongoc_bulk_operation_replace_one_with_opts(bulk_, filter.view(), replacement.view(),
-                                                   opts.view(), &err)) {
+  if (!mongoc_bulk_operation_replace_one_with_opts(
+          bulk_, filter.view(), replacement.view(), opts.view(), &err)) {
     return ToError(err);
   }
   ++size_;
@@ -111,8 +112,9 @@ BulkReply BulkWrite::Parse(const BsonDoc& reply) {
   r.modified = IntOf(doc, "nModified");
   r.upserted = IntOf(doc, "nUpserted");
   r.deleted = IntOf(doc, "nRemoved");
-  ForEachItem(doc, "writeErrors",
-              [&](const bson_iter_t* item) { r.write_errors.push_back(WriteErrorOf(item)); });
+  ForEachItem(doc, "writeErrors", [&](const bson_iter_t* item) {
+    r.write_errors.push_back(WriteErrorOf(item));
+  });
   ForEachItem(doc, "upserted", [&](const bson_iter_t* item) {
     if (!BSON_ITER_HOLDS_DOCUMENT(item)) return;
     int64_t index = -1;

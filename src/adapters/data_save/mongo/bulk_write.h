@@ -21,8 +21,8 @@ namespace data_save::mongo {
 
 // One operation of a bulk that the server refused.
 struct BulkWriteError {
-  int64_t index = -1;    // the operation's position in the bulk (-1 if not named)
-  lib_util::Error err;   // the server's code and message, as a single request answers
+  int64_t index = -1;   // the operation's position in the bulk (-1 if not named)
+  lib_util::Error err;  // the server's code and message, as a single request answers
 };
 
 // What the server answered to a bulk write, whole or in part.

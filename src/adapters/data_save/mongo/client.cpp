@@ -12,8 +12,8 @@ static_assert(lib_util::kDriverStreamDomain == MONGOC_ERROR_STREAM &&
               "IsUnreachable looks for the driver's stream and server-selection domains");
 
 void DriverLog(mongoc_log_level_t level, const char* domain, const char* message, void*) {
-  lib_util::log::Trace(mongoc_log_level_str(level), " ", domain ? domain : "", ": ",
-                       message ? message : "");
+  lib_util::log::Trace(
+      mongoc_log_level_str(level), " ", domain ? domain : "", ": ", message ? message : "");
 }
 
 }  // namespace
@@ -85,16 +85,15 @@ lib_util::Error Entry::Ping(bool primary) const {
   ping.Int32("ping", 1);
   BsonDoc reply;
   bson_error_t err;
-  if (!mongoc_client_command_simple(client_, "admin", ping.view(), prefs.get(), reply.get(),
-                                    &err)) {
+  if (!mongoc_client_command_simple(
+          client_, "admin", ping.view(), prefs.get(), reply.get(), &err)) {
     return ToError(err);
   }
   return {};
 }
 
 Cursor Collection::Find(const BsonDoc& filter, const BsonDoc& opts) const {
-  return Cursor(mongoc_collection_find_with_opts(c_, filter.view(), opts.view(), nullptr),
-                server_);
+  return Cursor(mongoc_collection_find_with_opts(c_, filter.view(), opts.view(), nullptr), server_);
 }
 
 lib_util::Error Database::CreateCollection(const std::string& name) const {

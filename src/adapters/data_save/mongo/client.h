@@ -60,9 +60,7 @@ class Collection {
   ~Collection() {
     if (c_) mongoc_collection_destroy(c_);
   }
-  Collection(Collection&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) {
-    o.c_ = nullptr;
-  }
+  Collection(Collection&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) { o.c_ = nullptr; }
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
   mongoc_collection_t* get() const { return c_; }
@@ -178,7 +176,8 @@ class Entry {
   // A handle on collection `name` of database `db`. With `name_server`, the
   // handle's errors of a lost connection name the server (see ToError);
   // without, they are the driver's text alone.
-  Collection GetCollection(const std::string& db, const std::string& name,
+  Collection GetCollection(const std::string& db,
+                           const std::string& name,
                            bool name_server = true) const {
     return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()),
                       name_server ? Server() : std::string());

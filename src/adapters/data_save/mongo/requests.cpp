@@ -36,59 +36,74 @@ BsonDoc UpsertOpts(bool upsert) {
 std::string LogText(const UpdateResult& r, bool plus) {
   std::string id = r.UpsertedID.empty() ? "<nil>" : r.UpsertedID;
   if (plus) {
-    return lib_util::log::Format("&{MatchedCount:%d ModifiedCount:%d UpsertedCount:%d UpsertedID:%s}",
-                                 r.MatchedCount, r.ModifiedCount, r.UpsertedCount, id);
+    return lib_util::log::Format(
+        "&{MatchedCount:%d ModifiedCount:%d UpsertedCount:%d UpsertedID:%s}",
+        r.MatchedCount,
+        r.ModifiedCount,
+        r.UpsertedCount,
+        id);
   }
-  return lib_util::log::Format("&{%d %d %d %s}", r.MatchedCount, r.ModifiedCount,
-                               r.UpsertedCount, id);
+  return lib_util::log::Format(
+      "&{%d %d %d %s}", r.MatchedCount, r.ModifiedCount, r.UpsertedCount, id);
 }
 
 std::string LogText(const DeleteResult& r, bool plus) {
   return (plus ? "&{DeletedCount:" : "&{") + std::to_string(r.DeletedCount) + "}";
 }
 
-std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const BsonDoc& filter,
-                                                    const BsonDoc& replacement, bool upsert) {
+std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c,
+                                                    const BsonDoc& filter,
+                                                    const BsonDoc& replacement,
+                                                    bool upsert) {
   if (auto unbuilt = Unbuilt({&filter, &replacement})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
-  if (!SendOnce([&] {
-        reply = BsonDoc();
-        return mongoc_collection_replace_one(c.get(), filter.view(), replacement.view(),
-                                             opts.view(), reply.get(), &err);
-      }, &err)) {
+  if (!SendOnce(
+          [&] {
+            reply = BsonDoc();
+            return mongoc_collection_replace_one(
+                c.get(), filter.view(), replacement.view(), opts.view(), reply.get(), &err);
+          },
+          &err)) {
     return {UpdateResultOf(reply), c.ToError(err)};
   }
   return {UpdateResultOf(reply), {}};
 }
 
-std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const BsonDoc& filter,
-                                                   const BsonDoc& update, bool upsert) {
+std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c,
+                                                   const BsonDoc& filter,
+                                                   const BsonDoc& update,
+                                                   bool upsert) {
   if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
   BsonDoc opts = UpsertOpts(upsert);
-  if (!SendOnce([&] {
-        reply = BsonDoc();
-        return mongoc_collection_update_one(c.get(), filter.view(), update.view(), opts.view(),
-                                            reply.get(), &err);
-      }, &err)) {
+  if (!SendOnce(
+          [&] {
+            reply = BsonDoc();
+            return mongoc_collection_update_one(
+                c.get(), filter.view(), update.view(), opts.view(), reply.get(), &err);
+          },
+          &err)) {
     return {UpdateResultOf(reply), c.ToError(err)};
   }
   return {UpdateResultOf(reply), {}};
 }
 
-std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const BsonDoc& filter,
+std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c,
+                                                    const BsonDoc& filter,
                                                     const BsonDoc& update) {
   if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
-  if (!SendOnce([&] {
-        reply = BsonDoc();
-        return mongoc_collection_update_many(c.get(), filter.view(), update.view(), nullptr,
-                                             reply.get(), &err);
-      }, &err)) {
+  if (!SendOnce(
+          [&] {
+            reply = BsonDoc();
+            return mongoc_collection_update_many(
+                c.get(), filter.view(), update.view(), nullptr, reply.get(), &err);
+          },
+          &err)) {
     return {UpdateResultOf(reply), c.ToError(err)};
   }
   return {UpdateResultOf(reply), {}};
@@ -98,10 +113,12 @@ std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const Bs
   if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
-  bool ok = SendOnce([&] {
-    reply = BsonDoc();
-    return mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
-  }, &err);
+  bool ok = SendOnce(
+      [&] {
+        reply = BsonDoc();
+        return mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
+      },
+      &err);
   DeleteResult r{IntOf(reply.view(), "deletedCount")};
   if (!ok) return {r, c.ToError(err)};
   return {r, {}};
@@ -111,10 +128,12 @@ std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const B
   if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
-  bool ok = SendOnce([&] {
-    reply = BsonDoc();
-    return mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
-  }, &err);
+  bool ok = SendOnce(
+      [&] {
+        reply = BsonDoc();
+        return mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
+      },
+      &err);
   DeleteResult r{IntOf(reply.view(), "deletedCount")};
   if (!ok) return {r, c.ToError(err)};
   return {r, {}};
@@ -124,16 +143,21 @@ std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const Bs
   if (auto unbuilt = Unbuilt({&filter})) return {0, unbuilt};
   bson_error_t err;
   int64_t n = -1;
-  SendOnce([&] {
-    n = mongoc_collection_count_documents(c.get(), filter.view(), nullptr, nullptr, nullptr, &err);
-    return n >= 0;
-  }, &err);
+  SendOnce(
+      [&] {
+        n = mongoc_collection_count_documents(
+            c.get(), filter.view(), nullptr, nullptr, nullptr, &err);
+        return n >= 0;
+      },
+      &err);
   if (n < 0) return {0, c.ToError(err)};
   return {n, {}};
 }
 
-BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
-                    std::string_view time_key, lib_util::Instant after) {
+BsonDoc TargetAfter(std::string_view target_key,
+                    const std::string& target,
+                    std::string_view time_key,
+                    lib_util::Instant after) {
   BsonDoc by_target, gt, by_time;
   by_target.Text(target_key, target);
   gt.Time("$gt", after);
@@ -144,9 +168,9 @@ BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc) {
   if (auto unbuilt = Unbuilt({&doc})) return unbuilt;
   bson_error_t err;
-  if (!SendOnce([&] {
-        return mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err);
-      }, &err)) {
+  if (!SendOnce(
+          [&] { return mongoc_collection_insert_one(c.get(), doc.view(), nullptr, nullptr, &err); },
+          &err)) {
     return c.ToError(err);
   }
   return {};
@@ -158,8 +182,7 @@ lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec) {
   cmd.Text("createIndexes", c.Name()).Array("indexes", {&spec});
   bson_error_t err;
   BsonDoc reply;
-  if (!mongoc_collection_write_command_with_opts(c.get(), cmd.view(), nullptr, reply.get(),
-                                                 &err)) {
+  if (!mongoc_collection_write_command_with_opts(c.get(), cmd.view(), nullptr, reply.get(), &err)) {
     return ToError(err);
   }
   return {};
@@ -235,8 +258,8 @@ BsonDoc FindOpts(const BsonDoc* opts) {
 FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc* opts)
     : FindCursor(
           [&, find_opts = std::make_shared<BsonDoc>(FindOpts(opts))] {
-            return Cursor(mongoc_collection_find_with_opts(c.get(), filter.view(),
-                                                           find_opts->view(), nullptr),
+            return Cursor(mongoc_collection_find_with_opts(
+                              c.get(), filter.view(), find_opts->view(), nullptr),
                           c.server());
           },
           Unbuilt({&filter, opts ? opts : &filter})) {}
@@ -256,8 +279,8 @@ FindCursor::FindCursor(const std::function<Cursor()>& open, lib_util::Error unbu
 FindCursor FindCursor::Aggregate(const Collection& c, const BsonDoc& pipeline) {
   return FindCursor(
       [&] {
-        return Cursor(mongoc_collection_aggregate(c.get(), MONGOC_QUERY_NONE, pipeline.view(),
-                                                  nullptr, nullptr),
+        return Cursor(mongoc_collection_aggregate(
+                          c.get(), MONGOC_QUERY_NONE, pipeline.view(), nullptr, nullptr),
                       c.server());
       },
       Unbuilt({&pipeline}));

@@ -34,11 +34,16 @@ struct DeleteResult {
 };
 std::string LogText(const DeleteResult& r, bool plus);
 
-std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c, const BsonDoc& filter,
-                                                    const BsonDoc& replacement, bool upsert);
-std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c, const BsonDoc& filter,
-                                                   const BsonDoc& update, bool upsert);
-std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c, const BsonDoc& filter,
+std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c,
+                                                    const BsonDoc& filter,
+                                                    const BsonDoc& replacement,
+                                                    bool upsert);
+std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c,
+                                                   const BsonDoc& filter,
+                                                   const BsonDoc& update,
+                                                   bool upsert);
+std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c,
+                                                    const BsonDoc& filter,
                                                     const BsonDoc& update);
 std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter);
 std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter);
@@ -123,8 +128,10 @@ class FindCursor {
 
 // {"$and": [{target_key: target}, {time_key: {"$gt": after}}]}: a unit's
 // documents stamped after an instant.
-BsonDoc TargetAfter(std::string_view target_key, const std::string& target,
-                    std::string_view time_key, lib_util::Instant after);
+BsonDoc TargetAfter(std::string_view target_key,
+                    const std::string& target,
+                    std::string_view time_key,
+                    lib_util::Instant after);
 
 // The record as a document.
 template <class R>

@@ -29,8 +29,8 @@ class ModemLink {
   virtual std::string Name() const = 0;
 
   // Each query answers its value, or the error that kept the modem from answering.
-  virtual std::pair<std::string, Error> ReadIMSI() = 0;  // subscriber identity of the SIM
-  virtual std::pair<std::string, Error> ReadCCID() = 0;  // SIM card identifier
+  virtual std::pair<std::string, Error> ReadIMSI() = 0;         // subscriber identity of the SIM
+  virtual std::pair<std::string, Error> ReadCCID() = 0;         // SIM card identifier
   virtual std::pair<std::int8_t, Error> ReadSignalLevel() = 0;  // 0-100
   virtual std::pair<bool, Error> ReadDataConnected() = 0;       // a data connection is up
   virtual std::pair<std::string, Error> ReadNetworkName() = 0;

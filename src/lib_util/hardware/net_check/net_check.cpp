@@ -71,7 +71,8 @@ std::string HostPart(const std::string& server) {
     // Brackets hold an IPv6 literal and nothing else.
     std::string inner(s.substr(1, close - 1));
     std::string_view rest = s.substr(close + 1);
-    if (IsIPv6(inner) && (rest.empty() || (rest.front() == ':' && IsPort(rest.substr(1))))) return inner;
+    if (IsIPv6(inner) && (rest.empty() || (rest.front() == ':' && IsPort(rest.substr(1)))))
+      return inner;
     return std::string(s);
   }
   // One colon: host and port. More than one: a bare IPv6 literal, kept whole.

@@ -33,7 +33,7 @@ InterfaceSet Parse(const Options& options = {});
 
 // The rule on one adapter value.
 struct valueValidator {
-  std::string Type;             // "bool", "IP", or empty for free text
+  std::string Type;  // "bool", "IP", or empty for free text
   bool Required = false;
   std::vector<std::string> In;  // allowed words; empty for any
 };

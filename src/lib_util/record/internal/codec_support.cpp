@@ -3,8 +3,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "lib_util/log/value_text.h"
@@ -46,28 +46,50 @@ Fail Under(std::string_view key, Fail f) {
 
 std::string_view BsonTypeName(bson_type_t t) {
   switch (t) {
-    case BSON_TYPE_DOUBLE: return "double";
-    case BSON_TYPE_UTF8: return "string";
-    case BSON_TYPE_DOCUMENT: return "embedded document";
-    case BSON_TYPE_ARRAY: return "array";
-    case BSON_TYPE_BINARY: return "binary";
-    case BSON_TYPE_UNDEFINED: return "undefined";
-    case BSON_TYPE_OID: return "objectID";
-    case BSON_TYPE_BOOL: return "boolean";
-    case BSON_TYPE_DATE_TIME: return "UTC datetime";
-    case BSON_TYPE_NULL: return "null";
-    case BSON_TYPE_REGEX: return "regex";
-    case BSON_TYPE_DBPOINTER: return "dbPointer";
-    case BSON_TYPE_CODE: return "javascript";
-    case BSON_TYPE_SYMBOL: return "symbol";
-    case BSON_TYPE_CODEWSCOPE: return "code with scope";
-    case BSON_TYPE_INT32: return "int32";
-    case BSON_TYPE_TIMESTAMP: return "timestamp";
-    case BSON_TYPE_INT64: return "int64";
-    case BSON_TYPE_DECIMAL128: return "decimal128";
-    case BSON_TYPE_MAXKEY: return "max key";
-    case BSON_TYPE_MINKEY: return "min key";
-    default: return "unknown type";
+    case BSON_TYPE_DOUBLE:
+      return "double";
+    case BSON_TYPE_UTF8:
+      return "string";
+    case BSON_TYPE_DOCUMENT:
+      return "embedded document";
+    case BSON_TYPE_ARRAY:
+      return "array";
+    case BSON_TYPE_BINARY:
+      return "binary";
+    case BSON_TYPE_UNDEFINED:
+      return "undefined";
+    case BSON_TYPE_OID:
+      return "objectID";
+    case BSON_TYPE_BOOL:
+      return "boolean";
+    case BSON_TYPE_DATE_TIME:
+      return "UTC datetime";
+    case BSON_TYPE_NULL:
+      return "null";
+    case BSON_TYPE_REGEX:
+      return "regex";
+    case BSON_TYPE_DBPOINTER:
+      return "dbPointer";
+    case BSON_TYPE_CODE:
+      return "javascript";
+    case BSON_TYPE_SYMBOL:
+      return "symbol";
+    case BSON_TYPE_CODEWSCOPE:
+      return "code with scope";
+    case BSON_TYPE_INT32:
+      return "int32";
+    case BSON_TYPE_TIMESTAMP:
+      return "timestamp";
+    case BSON_TYPE_INT64:
+      return "int64";
+    case BSON_TYPE_DECIMAL128:
+      return "decimal128";
+    case BSON_TYPE_MAXKEY:
+      return "max key";
+    case BSON_TYPE_MINKEY:
+      return "min key";
+    default:
+      return "unknown type";
   }
 }
 
@@ -138,8 +160,12 @@ bool IsNull(const bson_iter_t* it) {
 Fail ReadSigned(const bson_iter_t* it, int64_t lo, int64_t hi, int64_t& out) {
   int64_t v;
   switch (bson_iter_type(it)) {
-    case BSON_TYPE_INT32: v = bson_iter_int32(it); break;
-    case BSON_TYPE_INT64: v = bson_iter_int64(it); break;
+    case BSON_TYPE_INT32:
+      v = bson_iter_int32(it);
+      break;
+    case BSON_TYPE_INT64:
+      v = bson_iter_int64(it);
+      break;
     case BSON_TYPE_DOUBLE: {
       double d = bson_iter_double(it);
       if (!std::isfinite(d) || std::trunc(d) != d) {
@@ -151,7 +177,8 @@ Fail ReadSigned(const bson_iter_t* it, int64_t lo, int64_t hi, int64_t& out) {
       v = static_cast<int64_t>(d);
       break;
     }
-    default: return Reason(Mismatch(it, "an integer"));
+    default:
+      return Reason(Mismatch(it, "an integer"));
   }
   if (v < lo || v > hi) return Reason(std::to_string(v) + " overflows the field's range");
   out = v;
@@ -179,7 +206,8 @@ Fail ReadUnsigned(const bson_iter_t* it, uint64_t hi, uint64_t& out) {
       v = static_cast<uint64_t>(d);
       break;
     }
-    default: return Reason(Mismatch(it, "an integer"));
+    default:
+      return Reason(Mismatch(it, "an integer"));
   }
   if (v > hi) return Reason(std::to_string(v) + " overflows the field's range");
   out = v;
@@ -189,10 +217,17 @@ Fail ReadUnsigned(const bson_iter_t* it, uint64_t hi, uint64_t& out) {
 Fail ReadFloat(const bson_iter_t* it, bool single, double& out) {
   double v;
   switch (bson_iter_type(it)) {
-    case BSON_TYPE_INT32: v = bson_iter_int32(it); break;
-    case BSON_TYPE_INT64: v = static_cast<double>(bson_iter_int64(it)); break;
-    case BSON_TYPE_DOUBLE: v = bson_iter_double(it); break;
-    default: return Reason(Mismatch(it, "a float"));
+    case BSON_TYPE_INT32:
+      v = bson_iter_int32(it);
+      break;
+    case BSON_TYPE_INT64:
+      v = static_cast<double>(bson_iter_int64(it));
+      break;
+    case BSON_TYPE_DOUBLE:
+      v = bson_iter_double(it);
+      break;
+    default:
+      return Reason(Mismatch(it, "a float"));
   }
   if (single && std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
     return Reason(DoubleText(v) + " overflows float32");
@@ -221,11 +256,13 @@ Fail ReadMillis(const bson_iter_t* it, int64_t& out) {
   return {};
 }
 
-Fail JsonSigned(JsonNum kind, int64_t i, uint64_t u, double d, int64_t lo, int64_t hi,
-                int64_t& out) {
+Fail JsonSigned(
+    JsonNum kind, int64_t i, uint64_t u, double d, int64_t lo, int64_t hi, int64_t& out) {
   int64_t v;
   switch (kind) {
-    case JsonNum::kSigned: v = i; break;
+    case JsonNum::kSigned:
+      v = i;
+      break;
     case JsonNum::kUnsigned:
       if (u > static_cast<uint64_t>(hi)) {
         return Reason("number " + std::to_string(u) + " overflows the field's range");
@@ -241,9 +278,11 @@ Fail JsonSigned(JsonNum kind, int64_t i, uint64_t u, double d, int64_t lo, int64
       }
       v = static_cast<int64_t>(d);
       break;
-    default: return Reason("cannot read a non-number as an integer");
+    default:
+      return Reason("cannot read a non-number as an integer");
   }
-  if (v < lo || v > hi) return Reason("number " + std::to_string(v) + " overflows the field's range");
+  if (v < lo || v > hi)
+    return Reason("number " + std::to_string(v) + " overflows the field's range");
   out = v;
   return {};
 }
@@ -255,7 +294,9 @@ Fail JsonUnsigned(JsonNum kind, int64_t i, uint64_t u, double d, uint64_t hi, ui
       if (i < 0) return Reason("number " + std::to_string(i) + " overflows the field's range");
       v = static_cast<uint64_t>(i);
       break;
-    case JsonNum::kUnsigned: v = u; break;
+    case JsonNum::kUnsigned:
+      v = u;
+      break;
     case JsonNum::kFloat:
       if (!std::isfinite(d) || std::trunc(d) != d) {
         return Reason("cannot read number " + DoubleText(d) + " as an integer");
@@ -265,7 +306,8 @@ Fail JsonUnsigned(JsonNum kind, int64_t i, uint64_t u, double d, uint64_t hi, ui
       }
       v = static_cast<uint64_t>(d);
       break;
-    default: return Reason("cannot read a non-number as an integer");
+    default:
+      return Reason("cannot read a non-number as an integer");
   }
   if (v > hi) return Reason("number " + std::to_string(v) + " overflows the field's range");
   out = v;

@@ -53,8 +53,8 @@ bool IsNull(const bson_iter_t* it);
 // Numbers from JSON: integers accept whole numbers (and floats without
 // fraction) within range.
 enum class JsonNum { kSigned, kUnsigned, kFloat, kOther };
-Fail JsonSigned(JsonNum kind, int64_t i, uint64_t u, double d, int64_t lo, int64_t hi,
-                int64_t& out);
+Fail JsonSigned(
+    JsonNum kind, int64_t i, uint64_t u, double d, int64_t lo, int64_t hi, int64_t& out);
 Fail JsonUnsigned(JsonNum kind, int64_t i, uint64_t u, double d, uint64_t hi, uint64_t& out);
 
 // A float as the double with the float's shortest decimal form (0.1f -> 0.1).

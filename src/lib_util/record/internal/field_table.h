@@ -36,8 +36,11 @@ struct Field {
 
 // The lower-case BSON key is computed here, once, at compile time.
 template <class R, class M>
-constexpr Field<R, M> MakeField(M R::*member, std::string_view name, std::string_view bson,
-                                std::string_view json, unsigned field_flags = 0) {
+constexpr Field<R, M> MakeField(M R::*member,
+                                std::string_view name,
+                                std::string_view bson,
+                                std::string_view json,
+                                unsigned field_flags = 0) {
   Field<R, M> f{member, name, bson, json, field_flags};
   if (name.size() >= Field<R, M>::kMaxName) throw "field name too long";
   for (std::size_t i = 0; i < name.size(); ++i) {

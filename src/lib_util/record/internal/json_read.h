@@ -73,8 +73,8 @@ Fail JsonRead(const J& j, T& v, unsigned fl) {
       double d = kind == JsonNum::kFloat ? j.template get<double>() : 0;
       if constexpr (std::is_signed_v<T>) {
         int64_t x = 0;
-        fail = JsonSigned(kind, i, u, d, std::numeric_limits<T>::min(),
-                          std::numeric_limits<T>::max(), x);
+        fail = JsonSigned(
+            kind, i, u, d, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), x);
         if (!fail) v = static_cast<T>(x);
       } else {
         uint64_t x = 0;

@@ -36,8 +36,8 @@ inline constexpr bool kIsInt =
 template <class T>
 inline constexpr bool kSupported =
     std::is_same_v<T, std::string> || std::is_same_v<T, bool> || kIsInt<T> ||
-    std::is_floating_point_v<T> || std::is_same_v<T, Instant> || std::is_enum_v<T> ||
-    Record<T> || std::is_same_v<T, Any> || IsList<T>::value || IsVector<T>::value;
+    std::is_floating_point_v<T> || std::is_same_v<T, Instant> || std::is_enum_v<T> || Record<T> ||
+    std::is_same_v<T, Any> || IsList<T>::value || IsVector<T>::value;
 
 // The element type of a list, else the type itself.
 template <class T>
@@ -66,7 +66,8 @@ template <class R, class Fn>
 constexpr bool ForEachField(Fn&& fn) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (fn(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::make_index_sequence<kFieldCount<R>>{});
+  }
+  (std::make_index_sequence<kFieldCount<R>>{});
 }
 
 // The field of R at the index ForEachField passes.

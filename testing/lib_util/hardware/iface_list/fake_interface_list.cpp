@@ -61,7 +61,8 @@ FakeInterfaceList::FakeInterfaceList() : state_(std::make_shared<State>()) {
 
 FakeInterfaceList::~FakeInterfaceList() { SetForTest(nullptr); }
 
-void FakeInterfaceList::Add(const std::string& name, std::vector<std::uint8_t> hardwareAddr,
+void FakeInterfaceList::Add(const std::string& name,
+                            std::vector<std::uint8_t> hardwareAddr,
                             const std::vector<std::pair<std::string, std::string>>& addrs) {
   std::vector<IPNet> nets;
   for (const auto& [ip, mask] : addrs) {
@@ -71,7 +72,8 @@ void FakeInterfaceList::Add(const std::string& name, std::vector<std::uint8_t> h
   }
   std::lock_guard<std::mutex> lock(state_->mu);
   int index = static_cast<int>(state_->interfaces.size()) + 1;
-  if (auto it = state_->interfaces.find(name); it != state_->interfaces.end()) index = it->second.Index;
+  if (auto it = state_->interfaces.find(name); it != state_->interfaces.end())
+    index = it->second.Index;
   state_->interfaces[name] = Interface{index, name, std::move(hardwareAddr)};
   state_->addrs[name] = std::move(nets);
 }

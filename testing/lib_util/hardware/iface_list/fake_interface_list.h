@@ -34,7 +34,8 @@ class FakeInterfaceList {
   // and a mask text of the same family ({"10.1.2.3", "255.255.0.0"},
   // {"fe80::1", "ffff:ffff:ffff:ffff::"}). A text that does not parse aborts
   // the test program: a fixture mistake.
-  void Add(const std::string& name, std::vector<std::uint8_t> hardwareAddr,
+  void Add(const std::string& name,
+           std::vector<std::uint8_t> hardwareAddr,
            const std::vector<std::pair<std::string, std::string>>& addrs);
 
   // From now on Addrs fails with `err` (empty: succeeds again).

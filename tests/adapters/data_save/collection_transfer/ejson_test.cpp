@@ -1,12 +1,13 @@
 // The facility's Extended JSON, without a server: what each BSON value is
 // written as, what each line is read as, and that every written line reads
 // back to the same document.
+#include "adapters/data_save/collection_transfer/ejson.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "adapters/data_save/collection_transfer/ejson.h"
 #include "support/error_matchers.h"
 
 using test_support::IsOk;
@@ -45,27 +46,33 @@ TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
       {"infinity",
        [](bson_t* b) { bson_append_double(b, "v", -1, std::numeric_limits<double>::infinity()); },
        R"({"$numberDouble":"Infinity"})"},
-      {"nan", [](bson_t* b) { bson_append_double(b, "v", -1, std::nan("")); },
+      {"nan",
+       [](bson_t* b) { bson_append_double(b, "v", -1, std::nan("")); },
        R"({"$numberDouble":"NaN"})"},
       {"int32", [](bson_t* b) { bson_append_int32(b, "v", -1, -7); }, "-7"},
       {"int64", [](bson_t* b) { bson_append_int64(b, "v", -1, 5000000000); }, "5000000000"},
-      {"epoch", [](bson_t* b) { bson_append_date_time(b, "v", -1, 0); },
+      {"epoch",
+       [](bson_t* b) { bson_append_date_time(b, "v", -1, 0); },
        R"({"$date":"1970-01-01T00:00:00Z"})"},
-      {"milliseconds", [](bson_t* b) { bson_append_date_time(b, "v", -1, 1709287200123); },
+      {"milliseconds",
+       [](bson_t* b) { bson_append_date_time(b, "v", -1, 1709287200123); },
        R"({"$date":"2024-03-01T10:00:00.123Z"})"},
       {"last four-digit year",
        [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300799999); },
        R"({"$date":"9999-12-31T23:59:59.999Z"})"},
-      {"year 10000", [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300800000); },
+      {"year 10000",
+       [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300800000); },
        R"({"$date":{"$numberLong":"253402300800000"}})"},
-      {"before 1970", [](bson_t* b) { bson_append_date_time(b, "v", -1, -1); },
+      {"before 1970",
+       [](bson_t* b) { bson_append_date_time(b, "v", -1, -1); },
        R"({"$date":{"$numberLong":"-1"}})"},
-      {"zero instant", [](bson_t* b) { bson_append_date_time(b, "v", -1, -62135596800000); },
+      {"zero instant",
+       [](bson_t* b) { bson_append_date_time(b, "v", -1, -62135596800000); },
        R"({"$date":{"$numberLong":"-62135596800000"}})"},
-      {"text", [](bson_t* b) { bson_append_utf8(b, "v", -1, "caf\xc3\xa9 \"q\" \\ \x01\n/", -1); },
+      {"text",
+       [](bson_t* b) { bson_append_utf8(b, "v", -1, "caf\xc3\xa9 \"q\" \\ \x01\n/", -1); },
        R"("café \"q\" \\ \u0001\n/")"},
-      {"embedded nul", [](bson_t* b) { bson_append_utf8(b, "v", -1, "a\0b", 3); },
-       R"("a\u0000b")"},
+      {"embedded nul", [](bson_t* b) { bson_append_utf8(b, "v", -1, "a\0b", 3); }, R"("a\u0000b")"},
       {"bool", [](bson_t* b) { bson_append_bool(b, "v", -1, true); }, "true"},
       {"null", [](bson_t* b) { bson_append_null(b, "v", -1); }, "null"},
       {"empty document",
@@ -97,9 +104,11 @@ TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
          bson_append_binary(b, "v", -1, BSON_SUBTYPE_USER, data, 4);
        },
        R"({"$binary":{"base64":"YWJjZA==","subType":"80"}})"},
-      {"regex", [](bson_t* b) { bson_append_regex(b, "v", -1, "^a\"", "im"); },
+      {"regex",
+       [](bson_t* b) { bson_append_regex(b, "v", -1, "^a\"", "im"); },
        R"({"$regularExpression":{"pattern":"^a\"","options":"im"}})"},
-      {"timestamp", [](bson_t* b) { bson_append_timestamp(b, "v", -1, 7, 2); },
+      {"timestamp",
+       [](bson_t* b) { bson_append_timestamp(b, "v", -1, 7, 2); },
        R"({"$timestamp":{"t":7,"i":2}})"},
       {"decimal",
        [](bson_t* b) {
@@ -128,16 +137,26 @@ TEST(RelaxedJsonWriter, WritesUFFFDInPlaceOfEachIllFormedSequence) {
   const Case cases[] = {
       {"latin-1 name", "caf\xe9 ok", "caf" + r + " ok", 1},
       {"lone byte", "\xff", r, 1},
-      {"stray continuation", "a\x80\x80" "b", "a" + r + r + "b", 2},
-      {"truncated three-byte sequence", "\xe2\x82" "A", r + "A", 1},
+      {"stray continuation",
+       "a\x80\x80"
+       "b",
+       "a" + r + r + "b",
+       2},
+      {"truncated three-byte sequence",
+       "\xe2\x82"
+       "A",
+       r + "A",
+       1},
       {"truncated at the end", "a\xf0\x9f\x98", "a" + r, 1},
       {"overlong", "\xc0\xaf", r + r, 2},
       {"surrogate", "\xed\xa0\x80", r + r + r, 3},
       {"above U+10FFFF", "\xf4\x90\x80\x80", r + r + r + r, 4},
       {"escapes around a bad byte", "\"\xff\n", "\\\"" + r + "\\n", 1},
       {"valid four-byte sequence", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", 0},
-      {"valid bounds", "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf",
-       "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf", 0},
+      {"valid bounds",
+       "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf",
+       "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf",
+       0},
   };
   for (const auto& c : cases) {
     BsonDoc doc;
@@ -200,8 +219,7 @@ TEST(JsonLineReader, ReadsRelaxedAndCanonicalLines) {
       {R"({"n":{"$numberInt":"5"},"l":{"$numberLong":"7"},"d":{"$numberDouble":"12.0"}})",
        R"({ "n" : { "$numberInt" : "5" }, "l" : { "$numberLong" : "7" }, )"
        R"("d" : { "$numberDouble" : "12.0" } })"},
-      {"  {\"a\":null,\"e\":{},\"l\":[]}  \r\n",
-       R"({ "a" : null, "e" : {  }, "l" : [  ] })"},
+      {"  {\"a\":null,\"e\":{},\"l\":[]}  \r\n", R"({ "a" : null, "e" : {  }, "l" : [  ] })"},
       {R"({"q":"x \"}\" y"})", R"({ "q" : "x \"}\" y" })"},
   };
   for (const auto& c : cases) {
@@ -212,8 +230,16 @@ TEST(JsonLineReader, ReadsRelaxedAndCanonicalLines) {
 }
 
 TEST(JsonLineReader, RefusesWhatIsNotOneObject) {
-  for (const char* line : {"", "   ", "[1,2]", "42", "{\"a\":1} {\"b\":2}", "{\"a\":1}}",
-                           "{\"a\":", "{\"a\":1,}", "{a:1}", "{\"a\":\"\xff\"}",
+  for (const char* line : {"",
+                           "   ",
+                           "[1,2]",
+                           "42",
+                           "{\"a\":1} {\"b\":2}",
+                           "{\"a\":1}}",
+                           "{\"a\":",
+                           "{\"a\":1,}",
+                           "{a:1}",
+                           "{\"a\":\"\xff\"}",
                            "{\"t\":{\"$date\":\"yesterday\"}}"}) {
     auto [doc, err] = ParseJsonLine(line);
     EXPECT_THAT(err, Not(IsOk())) << line;
@@ -235,8 +261,12 @@ TEST(RelaxedJsonRoundTrip, EveryWrittenLineReadsBackToTheSameDocument) {
   for (double d : {12.0, -0.0, 0.1, 1.0 / 3, 1e300, 5e-324, -2.5e-7, 9007199254740993.0}) {
     bson_append_double(b, "d", -1, d);
   }
-  for (int64_t ms : {int64_t{0}, int64_t{-1}, int64_t{1709287200123}, int64_t{253402300799999},
-                     int64_t{253402300800000}, int64_t{-62135596800000}}) {
+  for (int64_t ms : {int64_t{0},
+                     int64_t{-1},
+                     int64_t{1709287200123},
+                     int64_t{253402300799999},
+                     int64_t{253402300800000},
+                     int64_t{-62135596800000}}) {
     bson_append_date_time(b, "t", -1, ms);
   }
   bson_append_int32(b, "i", -1, INT32_MIN);
@@ -258,8 +288,9 @@ TEST(RelaxedJsonRoundTrip, EveryWrittenLineReadsBackToTheSameDocument) {
   std::string line = Written(doc);
   auto [back, err] = ParseJsonLine(line);
   ASSERT_THAT(err, IsOk()) << err.message() << "\n" << line;
-  EXPECT_TRUE(bson_equal(doc.view(), back.view()))
-      << Canonical(doc.view()) << "\n" << Canonical(back.view()) << "\n" << line;
+  EXPECT_TRUE(bson_equal(doc.view(), back.view())) << Canonical(doc.view()) << "\n"
+                                                   << Canonical(back.view()) << "\n"
+                                                   << line;
 }
 
 }  // namespace

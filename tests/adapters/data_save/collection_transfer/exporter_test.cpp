@@ -1,13 +1,14 @@
 // One exported line: a text that is not UTF-8.
+#include "adapters/data_save/collection_transfer/exporter.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "adapters/data_save/collection_transfer/exporter.h"
 #include "adapters/data_save/exportDataMongo.h"
-#include "support/mongo_db.h"
 #include "languages/language/language.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/mongo_db.h"
 
 namespace data_save {
 namespace {
@@ -34,9 +35,12 @@ TEST(ExportLine, ATextThatIsNotUtf8IsWrittenWithUFFFDAndLoggedWithTheDocumentsId
          bson_oid_init_from_string(&oid, "65e1a7000000000000000001");
          bson_append_oid(b, "_id", -1, &oid);
        },
-       R"(_id {"$oid":"65e1a7000000000000000001"})", 2},
-      {"text id, itself not UTF-8", [](bson_t* b) { bson_append_utf8(b, "_id", -1, "d\xe9v", -1); },
-       "_id \"d\xEF\xBF\xBDv\"", 3},
+       R"(_id {"$oid":"65e1a7000000000000000001"})",
+       2},
+      {"text id, itself not UTF-8",
+       [](bson_t* b) { bson_append_utf8(b, "_id", -1, "d\xe9v", -1); },
+       "_id \"d\xEF\xBF\xBDv\"",
+       3},
       {"no id", [](bson_t*) {}, "number 7", 2},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,11 @@
 // The import's line reader, without a server: lines split as written, a line
 // past the limit passed over in bounded memory, the next line read after it.
+#include "adapters/data_save/collection_transfer/line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
-
-#include "adapters/data_save/collection_transfer/line_reader.h"
 
 namespace data_save::transfer {
 namespace {
@@ -61,13 +61,16 @@ TEST(LineReader, SplitsLinesAsWritten) {
   const Read end{Status::kEnd, "", 0};
   const Case cases[] = {
       {"empty file", "", {end}},
-      {"line ends", "a\n\nbc\r\n", {{Status::kLine, "a", 1}, {Status::kLine, "", 0},
-                                    {Status::kLine, "bc\r", 3}, end}},
+      {"line ends",
+       "a\n\nbc\r\n",
+       {{Status::kLine, "a", 1}, {Status::kLine, "", 0}, {Status::kLine, "bc\r", 3}, end}},
       {"no last line end", "a\nbc", {{Status::kLine, "a", 1}, {Status::kLine, "bc", 2}, end}},
-      {"at and past the limit", "12345678\n123456789\nok\n",
+      {"at and past the limit",
+       "12345678\n123456789\nok\n",
        {{Status::kLine, "12345678", 8}, {Status::kTooLong, "", 9}, {Status::kLine, "ok", 2}, end}},
-      {"past the limit at the end", "ok\n123456789", {{Status::kLine, "ok", 2},
-                                                       {Status::kTooLong, "", 9}, end}},
+      {"past the limit at the end",
+       "ok\n123456789",
+       {{Status::kLine, "ok", 2}, {Status::kTooLong, "", 9}, end}},
   };
   for (const auto& c : cases) {
     auto f = FileOf(c.text);

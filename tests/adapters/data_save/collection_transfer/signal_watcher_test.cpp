@@ -31,8 +31,8 @@ class SignalWatcherDeathTest : public ::testing::Test {
   // since the child never reaches TearDown.
   void ExportOnce() {
     const std::string db = test_support::UniqueDbName("signal");
-    auto err = handleExport({"-c", "controller", "-d", db, "--jsonFormat=relaxed", "-o",
-                             dir + "/controller.json"});
+    auto err = handleExport(
+        {"-c", "controller", "-d", db, "--jsonFormat=relaxed", "-o", dir + "/controller.json"});
     test_support::RawMongo().DropDatabase(db);
     TearDown();
     if (err) std::_Exit(3);
@@ -48,7 +48,8 @@ TEST_F(SignalWatcherDeathTest, AfterAnExportSigtermEndsTheProcessWithStatus1) {
         raise(SIGTERM);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1),
+      "");
 }
 
 TEST_F(SignalWatcherDeathTest, AfterAnExportSigintEndsTheProcessWithStatus1) {
@@ -58,7 +59,8 @@ TEST_F(SignalWatcherDeathTest, AfterAnExportSigintEndsTheProcessWithStatus1) {
         raise(SIGINT);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1),
+      "");
 }
 
 TEST_F(SignalWatcherDeathTest, AfterAnExportABrokenPipeIsIgnored) {
@@ -68,7 +70,8 @@ TEST_F(SignalWatcherDeathTest, AfterAnExportABrokenPipeIsIgnored) {
         raise(SIGPIPE);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0),
+      "");
 }
 
 TEST_F(SignalWatcherDeathTest, BeforeAnyExportSigtermKeepsItsUsualEffect) {
@@ -78,7 +81,8 @@ TEST_F(SignalWatcherDeathTest, BeforeAnyExportSigtermKeepsItsUsualEffect) {
         raise(SIGTERM);
         std::_Exit(0);
       },
-      ::testing::KilledBySignal(SIGTERM), "");
+      ::testing::KilledBySignal(SIGTERM),
+      "");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "adapters/data_save/mongo/client.h"
 #include "adapters/data_save/mongo/requests.h"
-#include "support/store_fixture.h"
 #include "support/error_matchers.h"
+#include "support/store_fixture.h"
 
 using test_support::IsOk;
 

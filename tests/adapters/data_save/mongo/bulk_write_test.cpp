@@ -1,6 +1,8 @@
 // The owning handles of mongo/: a bulk write and its one parsed reply, the
 // pooled-client entry as it moves, the database handle (its collections,
 // their indexes, its drop) and the ping.
+#include "adapters/data_save/mongo/bulk_write.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "adapters/data_save/mongo/bulk_write.h"
 #include "adapters/data_save/mongo/client.h"
 #include "adapters/data_save/mongo/requests.h"
-#include "support/mongo_db.h"
 #include "support/error_matchers.h"
+#include "support/mongo_db.h"
 
 using test_support::IsOk;
 using testing::Not;
@@ -47,8 +48,8 @@ BsonDoc ById(const std::string& id) {
 class BulkWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db = test_support::UniqueDbName(
-        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    db =
+        test_support::UniqueDbName(::testing::UnitTest::GetInstance()->current_test_info()->name());
     BsonDoc key;
     key.Int32("id", 1);
     BsonDoc spec;
@@ -91,7 +92,8 @@ TEST_F(BulkWriteTest, OrderedBulkStopsAtTheFirstRefusedOperationAndNamesItsIndex
 TEST_F(BulkWriteTest, UnorderedBulkReportsEveryRefusalByItsIndex) {
   raw.Insert(db, "items", Item("taken", 0));
   BulkWrite bulk(Coll(), /*ordered=*/false);
-  for (const char* id : {"taken", "a", "taken", "b"}) ASSERT_THAT(bulk.InsertOne(Item(id, 1)), IsOk());
+  for (const char* id : {"taken", "a", "taken", "b"})
+    ASSERT_THAT(bulk.InsertOne(Item(id, 1)), IsOk());
   auto [reply, err] = bulk.Execute();
   EXPECT_THAT(err, Not(IsOk()));
   std::vector<int64_t> indexes;
@@ -215,7 +217,8 @@ TEST(EntryPing, AnswersTheServerOrTheDriverError) {
       ClientPool::Create("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200));
   ASSERT_THAT(err, IsOk());
   EXPECT_TRUE(IsUnreachable(pool->Acquire().Ping()));
-  EXPECT_THAT(PingWithin("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200)), Not(IsOk()));
+  EXPECT_THAT(PingWithin("mongodb://127.0.0.78:27017", std::chrono::milliseconds(200)),
+              Not(IsOk()));
   EXPECT_THAT(PingWithin("mongodb://127.0.0.1:27017", std::chrono::milliseconds(2000)), IsOk());
 }
 

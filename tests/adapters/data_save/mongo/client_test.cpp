@@ -27,13 +27,13 @@ TEST(ToError, KeepsTheDriverDomainAndCodeApart) {
       {DriverError(MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_CONNECT, "refused"),
        Error::Driver("refused", MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_CONNECT)},
       {DriverError(MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE, "none"),
-       Error::Driver("none", MONGOC_ERROR_SERVER_SELECTION,
-                     MONGOC_ERROR_SERVER_SELECTION_FAILURE)},
+       Error::Driver("none", MONGOC_ERROR_SERVER_SELECTION, MONGOC_ERROR_SERVER_SELECTION_FAILURE)},
       {DriverError(MONGOC_ERROR_BSON, MONGOC_ERROR_BSON_INVALID, "bad"),
        Error::Driver("bad", MONGOC_ERROR_BSON, MONGOC_ERROR_BSON_INVALID)},
       {DriverError(MONGOC_ERROR_SERVER, 11000, "E11000 duplicate key"),
        Error("E11000 duplicate key", Error::kServer, 11000)},
-      {DriverError(MONGOC_ERROR_WRITE_CONCERN, 64, "waiting"), Error("waiting", Error::kServer, 64)},
+      {DriverError(MONGOC_ERROR_WRITE_CONCERN, 64, "waiting"),
+       Error("waiting", Error::kServer, 64)},
   };
   for (const Case& c : cases) EXPECT_EQ(ToError(c.in), c.out);
 
@@ -43,8 +43,10 @@ TEST(ToError, KeepsTheDriverDomainAndCodeApart) {
   EXPECT_TRUE(lib_util::IsDuplicateKey(ToError(cases[3].in)));
 
   Error named = ToError(cases[0].in, "127.0.0.1:27017");
-  EXPECT_EQ(named, Error::Driver("refused (server 127.0.0.1:27017)", MONGOC_ERROR_STREAM,
-                                 MONGOC_ERROR_STREAM_CONNECT));
+  EXPECT_EQ(
+      named,
+      Error::Driver(
+          "refused (server 127.0.0.1:27017)", MONGOC_ERROR_STREAM, MONGOC_ERROR_STREAM_CONNECT));
   EXPECT_EQ(ToError(cases[2].in, "127.0.0.1:27017"), cases[2].out) << "not a connection error";
 }
 

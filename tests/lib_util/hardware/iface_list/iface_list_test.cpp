@@ -1,5 +1,7 @@
 // The system interface list (read on "lo" only), its replacement by a
 // double, and the hardware-address text.
+#include "lib_util/hardware/iface_list/iface_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "adapters/connection/connection_helpers.h"
 #include "adapters/connection/connection_status.h"
 #include "adapters/connection/execute_command.h"
-#include "adapters/connection/connection_helpers.h"
 #include "languages/language/language.h"
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
-#include "lib_util/hardware/iface_list/iface_list.h"
 #include "lib_util/hardware/net_check/net_check.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"

@@ -1,4 +1,6 @@
 // The host check: the name-resolution program is a recorded run.
+#include "lib_util/hardware/net_check/net_check.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,7 +14,6 @@
 #include "languages/language/language.h"
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
 #include "lib_util/hardware/iface_list/iface_list.h"
-#include "lib_util/hardware/net_check/net_check.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 
@@ -38,8 +39,10 @@ TEST(IsHostVisible, ResolvesTheNameThroughTheCommandLayer) {
   };
   for (const Case& c : cases) {
     RecordingRunner runner;
-    if (c.start_fails) runner.SetStartFailure("/usr/bin/nslookup");
-    else runner.SetAnswer("/usr/bin/nslookup", "Server: 127.0.0.53\n", c.status);
+    if (c.start_fails)
+      runner.SetStartFailure("/usr/bin/nslookup");
+    else
+      runner.SetAnswer("/usr/bin/nslookup", "Server: 127.0.0.53\n", c.status);
     EXPECT_EQ(net_check::IsHostVisible("broker.example.test"), c.want) << c.name;
     ASSERT_EQ(runner.Runs().size(), 1u) << c.name;
     EXPECT_EQ(runner.Runs()[0].program, "/usr/bin/nslookup");

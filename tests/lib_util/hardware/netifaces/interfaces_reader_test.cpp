@@ -16,23 +16,31 @@ namespace {
 
 using netifaces::NetworkAdapter;
 
-const std::string kFixtures = std::string(CTL_SOURCE_DIR) + "/tests/lib_util/hardware/netifaces/fixtures/";
+const std::string kFixtures =
+    std::string(CTL_SOURCE_DIR) + "/tests/lib_util/hardware/netifaces/fixtures/";
 
 std::string FamilyWord(int f) {
   switch (f) {
-    case 1: return "inet";
-    case 2: return "inet6";
+    case 1:
+      return "inet";
+    case 2:
+      return "inet6";
   }
   return "fam?" + std::to_string(f);
 }
 
 std::string SourceWord(int s) {
   switch (s) {
-    case 1: return "dhcp";
-    case 2: return "static";
-    case 3: return "loopback";
-    case 4: return "manual";
-    case 5: return "ppp";
+    case 1:
+      return "dhcp";
+    case 2:
+      return "static";
+    case 3:
+      return "loopback";
+    case 4:
+      return "manual";
+    case 5:
+      return "ppp";
   }
   return "src?" + std::to_string(s);
 }

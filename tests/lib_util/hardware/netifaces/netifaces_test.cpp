@@ -1,5 +1,7 @@
 // The interfaces file parsed over small fixture files, the validators against
 // the reader, and the absence of any Wi-Fi key from the logs.
+#include "lib_util/hardware/netifaces/netifaces.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "lib_util/hardware/netifaces/netifaces.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/log/logger.h"
 
@@ -18,23 +19,31 @@ namespace {
 namespace fs = std::filesystem;
 using netifaces::NetworkAdapter;
 
-const std::string kFixtures = std::string(CTL_SOURCE_DIR) + "/tests/lib_util/hardware/netifaces/fixtures/";
+const std::string kFixtures =
+    std::string(CTL_SOURCE_DIR) + "/tests/lib_util/hardware/netifaces/fixtures/";
 
 std::string FamilyWord(int f) {
   switch (f) {
-    case 1: return "inet";
-    case 2: return "inet6";
+    case 1:
+      return "inet";
+    case 2:
+      return "inet6";
   }
   return "fam?" + std::to_string(f);
 }
 
 std::string SourceWord(int s) {
   switch (s) {
-    case 1: return "dhcp";
-    case 2: return "static";
-    case 3: return "loopback";
-    case 4: return "manual";
-    case 5: return "ppp";
+    case 1:
+      return "dhcp";
+    case 2:
+      return "static";
+    case 3:
+      return "loopback";
+    case 4:
+      return "manual";
+    case 5:
+      return "ppp";
   }
   return "src?" + std::to_string(s);
 }
@@ -93,45 +102,82 @@ struct ReaderCase {
 std::vector<ReaderCase> ReaderCases() {
   const std::size_t max = netifaces::InterfacesReader::kMaxLineBytes;
   return {
-      {"four adapters", "four_adapters", "",
-       {"lo inet loopback auto", "eth0 inet static address=192.168.100.1 netmask=255.255.255.0",
-        "eth1 inet dhcp hotplug", "wlan0 inet dhcp wpa-ssid=BoxNet wpa-psk=s3cr3t-psk-value"}},
-      {"unindented address is no option", "unindented_address", "",
+      {"four adapters",
+       "four_adapters",
+       "",
+       {"lo inet loopback auto",
+        "eth0 inet static address=192.168.100.1 netmask=255.255.255.0",
+        "eth1 inet dhcp hotplug",
+        "wlan0 inet dhcp wpa-ssid=BoxNet wpa-psk=s3cr3t-psk-value"}},
+      {"unindented address is no option",
+       "unindented_address",
+       "",
        {"eth0 inet static netmask=255.0.0.0"}},
-      {"prefix length and two spaces leave the address empty", "prefix_and_two_spaces", "",
+      {"prefix length and two spaces leave the address empty",
+       "prefix_and_two_spaces",
+       "",
        {"eth0 inet static", "eth1 inet static gateway=192.168.1.1"}},
-      {"indented comments change nothing", "indented_comment", "",
+      {"indented comments change nothing",
+       "indented_comment",
+       "",
        {"eth0 inet static address=10.0.0.5"}},
-      {"inet6 and an unknown family", "families", "",
+      {"inet6 and an unknown family",
+       "families",
+       "",
        {"eth0 inet6 static address=fe80::1", "eth1 fam?0 dhcp", "eth2 inet manual"}},
       {"repeated option keeps the last valid value, options go to the latest stanza",
-       "repeated_option", "",
+       "repeated_option",
+       "",
        {"eth0 inet static address=10.0.0.2 netmask=255.255.0.0 wpa-ssid=second",
         "eth1 inet static gateway=10.0.0.254"}},
-      {"auto and allow-hotplug lines", "auto_lines", "",
-       {"lo inet loopback auto", "eth0 inet dhcp", "autostart inet manual auto",
-        "wlan0 inet dhcp", "eth1 inet dhcp hotplug", "eth1 inet6 dhcp hotplug"}},
-      {"short and unknown-method stanzas still give one adapter each", "short_stanzas", "",
-       {"\"\" fam?0 src?0", "eth0 fam?0 src?0 address=10.0.0.10", "eth1 inet src?0",
-        "eth2 fam?0 dhcp", "eth3 inet src?0", "eth4 inet src?0", "inet fam?0 dhcp",
-        "eth6 inet static", "eth8 inet static address=10.0.0.8"}},
-      {"options before any stanza are ignored", "option_before_stanza", "",
+      {"auto and allow-hotplug lines",
+       "auto_lines",
+       "",
+       {"lo inet loopback auto",
+        "eth0 inet dhcp",
+        "autostart inet manual auto",
+        "wlan0 inet dhcp",
+        "eth1 inet dhcp hotplug",
+        "eth1 inet6 dhcp hotplug"}},
+      {"short and unknown-method stanzas still give one adapter each",
+       "short_stanzas",
+       "",
+       {"\"\" fam?0 src?0",
+        "eth0 fam?0 src?0 address=10.0.0.10",
+        "eth1 inet src?0",
+        "eth2 fam?0 dhcp",
+        "eth3 inet src?0",
+        "eth4 inet src?0",
+        "inet fam?0 dhcp",
+        "eth6 inet static",
+        "eth8 inet static address=10.0.0.8"}},
+      {"options before any stanza are ignored",
+       "option_before_stanza",
+       "",
        {"eth0 inet static auto netmask=255.255.255.0"}},
       {"CRLF lines", "crlf", "", {"eth0 inet static auto address=10.0.0.5 wpa-ssid=Net"}},
-      {"last line without newline", "", "iface eth0 inet static\n    address 10.0.0.5",
+      {"last line without newline",
+       "",
+       "iface eth0 inet static\n    address 10.0.0.5",
        {"eth0 inet static address=10.0.0.5"}},
-      {"longest line allowed", "",
+      {"longest line allowed",
+       "",
        "iface eth0 inet dhcp\n" + Line('#', max - 1) + "auto eth0\niface eth1 inet dhcp\n",
        {"eth0 inet dhcp auto", "eth1 inet dhcp"}},
-      {"longest line allowed as the last line", "",
-       "iface eth0 inet dhcp\n#" + std::string(max - 2, 'x'), {"eth0 inet dhcp"}},
-      {"over-long line ends the reading", "",
+      {"longest line allowed as the last line",
+       "",
+       "iface eth0 inet dhcp\n#" + std::string(max - 2, 'x'),
+       {"eth0 inet dhcp"}},
+      {"over-long line ends the reading",
+       "",
        "iface eth0 inet dhcp\n" + Line('#', max) + "auto eth0\niface eth1 inet dhcp\n",
        {"eth0 inet dhcp"}},
-      {"over-long CRLF line ends the reading", "",
+      {"over-long CRLF line ends the reading",
+       "",
        "iface eth0 inet dhcp\r\n" + std::string(max - 1, '#') + "\r\niface eth1 inet dhcp\r\n",
        {"eth0 inet dhcp"}},
-      {"over-long stanza line ends the reading before it", "",
+      {"over-long stanza line ends the reading before it",
+       "",
        "iface eth0 inet dhcp\niface eth1 inet dhcp" + std::string(max, ' ') + "\n",
        {"eth0 inet dhcp"}},
       {"empty file", "", "", {}},
