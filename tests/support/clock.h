@@ -25,6 +25,11 @@ namespace test_support {
 // with milliseconds will do.
 inline const lib_util::Instant kTestTime = lib_util::Instant::FromUnixMillis(1709287200123);
 
+// The instant an RFC 3339 text spells (a test's own text, known valid).
+inline lib_util::Instant At(const char* rfc3339) {
+  return *lib_util::Instant::ParseRFC3339(rfc3339);
+}
+
 class ScopedClock {
  public:
   // The wall clock stands at `now`; the monotonic clock and sleeps stay real.

@@ -9,6 +9,7 @@
 
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
+#include "support/clock.h"
 #include "support/error_matchers.h"
 #include "support/store_fixture.h"
 
@@ -25,7 +26,7 @@ using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using std::chrono::minutes;
 
-Instant At(const char* rfc3339) { return *Instant::ParseRFC3339(rfc3339); }
+using test_support::At;
 
 std::vector<Instant> Sorted(std::vector<Instant> v) {
   std::sort(v.begin(), v.end());

@@ -18,9 +18,6 @@ using lib_util::log::Level;
 using test_support::BsonDoc;
 using test_support::ValueJson;
 
-constexpr const char* kWifiSecret = "wifi-secret-4711";
-constexpr const char* kApSecret = "ap-secret-0815";
-
 ControllerConfig MakeController(const std::string& customer) {
   ControllerConfig c;
   c.Device.Name = "box";

@@ -6,6 +6,7 @@
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "store_helpers.h"
 #include "support/store_fixture.h"
 
 using test_support::IsOk;
@@ -19,14 +20,7 @@ using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;
 
-GaugeCalibre Gauge(const std::string& id, double zero, double two) {
-  GaugeCalibre g;
-  g.ID = id;
-  g.Offset.Offset0kg = zero;
-  g.Offset.Offset2kg = two;
-  g.LastUpdateDate = Instant::FromUnixMillis(1709287200000);
-  return g;
-}
+using data_save_test::Gauge;
 
 class GaugeStoreTest : public StoreTest {};
 

@@ -16,9 +16,6 @@ using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::Keys;
 
-constexpr const char* kWifiSecret = "wifi-secret-4711";
-constexpr const char* kApSecret = "ap-secret-0815";
-
 class LocalStorageStoreTest : public FixedClockStoreTest {};
 
 TEST_F(LocalStorageStoreTest, SaveStampsTheTimeAndReplacesWhole) {

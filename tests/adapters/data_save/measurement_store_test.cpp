@@ -35,7 +35,7 @@ using std::chrono::seconds;
 using test_support::BsonDoc;
 using test_support::Keys;
 
-Instant At(const char* rfc3339) { return *Instant::ParseRFC3339(rfc3339); }
+using test_support::At;
 
 using test_support::ScopedTz;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adapters/data_save/mongo/requests.h"
+#include "entities/gauge.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/clock.h"
 #include "support/log_lines.h"
@@ -21,6 +22,21 @@ using lib_util::Instant;
 
 using test_support::CountPrefix;
 using test_support::kTestTime;
+
+// Secrets of the sample controller and local settings: they must never show
+// in a log line.
+inline constexpr const char* kWifiSecret = "wifi-secret-4711";
+inline constexpr const char* kApSecret = "ap-secret-0815";
+
+// A gauge calibration with both offsets, updated at a fixed instant.
+inline entities::GaugeCalibre Gauge(const std::string& id, double zero, double two) {
+  entities::GaugeCalibre g;
+  g.ID = id;
+  g.Offset.Offset0kg = zero;
+  g.Offset.Offset2kg = two;
+  g.LastUpdateDate = Instant::FromUnixMillis(1709287200000);
+  return g;
+}
 
 // A store test whose clock says kTestTime.
 class FixedClockStoreTest : public data_save::StoreTest {

@@ -25,7 +25,7 @@ namespace {
 using lib_util::Instant;
 using std::chrono::hours;
 
-Instant At(const char* rfc3339) { return *Instant::ParseRFC3339(rfc3339); }
+using test_support::At;
 
 using test_support::ScopedTz;
 

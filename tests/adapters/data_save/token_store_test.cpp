@@ -19,9 +19,6 @@ using test_support::Keys;
 using test_support::TypeOf;
 using test_support::ValueJson;
 
-constexpr const char* kWifiSecret = "wifi-secret-4711";
-constexpr const char* kApSecret = "ap-secret-0815";
-
 class TokenStoreTest : public FixedClockStoreTest {};
 
 TEST_F(TokenStoreTest, FirstReadStoresTheEmptyListThenSavesReplaceIt) {

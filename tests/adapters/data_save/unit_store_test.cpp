@@ -6,6 +6,7 @@
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "store_helpers.h"
 #include "support/store_fixture.h"
 
 using test_support::IsOk;
@@ -163,14 +164,7 @@ TEST_F(UnitStoreTest, ListWithAnUnreadableUnitAnswersNothingAndTheError) {
   EXPECT_EQ(sink.Messages(Level::Warn), std::vector<std::string>{err.message()});
 }
 
-GaugeCalibre Gauge(const std::string& id, double zero, double two) {
-  GaugeCalibre g;
-  g.ID = id;
-  g.Offset.Offset0kg = zero;
-  g.Offset.Offset2kg = two;
-  g.LastUpdateDate = Instant::FromUnixMillis(1709287200000);
-  return g;
-}
+using data_save_test::Gauge;
 
 TEST(UnitGaugeUnreachableTest, FailuresAreAnsweredNotFatal) {
   auto [pool, perr] =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib_util/hardware/netifaces/netifaces.h"
+#include "adapter_text.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/log/logger.h"
 
@@ -16,54 +17,8 @@ namespace {
 
 using netifaces::NetworkAdapter;
 
-const std::string kFixtures =
-    std::string(CTL_SOURCE_DIR) + "/tests/lib_util/hardware/netifaces/fixtures/";
-
-std::string FamilyWord(int f) {
-  switch (f) {
-    case 1:
-      return "inet";
-    case 2:
-      return "inet6";
-  }
-  return "fam?" + std::to_string(f);
-}
-
-std::string SourceWord(int s) {
-  switch (s) {
-    case 1:
-      return "dhcp";
-    case 2:
-      return "static";
-    case 3:
-      return "loopback";
-    case 4:
-      return "manual";
-    case 5:
-      return "ppp";
-  }
-  return "src?" + std::to_string(s);
-}
-
-// "name family method [auto] [hotplug] [key=value...]", set values only; an
-// empty name shows as "".
-std::string Describe(const NetworkAdapter& a) {
-  std::string out = a.Name.empty() ? "\"\"" : a.Name;
-  out += " " + FamilyWord(a.AddrFamily) + " " + SourceWord(a.AddrSource);
-  if (a.Auto) out += " auto";
-  if (a.Hotplug) out += " hotplug";
-  auto ip = [&](const char* key, const netifaces::IP& v) {
-    if (!v.empty()) out += std::string(" ") + key + "=" + v.String();
-  };
-  ip("address", a.Address);
-  ip("netmask", a.Netmask);
-  ip("network", a.Network);
-  ip("broadcast", a.Broadcast);
-  ip("gateway", a.Gateway);
-  if (!a.WifiSSID.empty()) out += " wpa-ssid=" + a.WifiSSID;
-  if (!a.WifiPASSWD.empty()) out += " wpa-psk=" + a.WifiPASSWD;
-  return out;
-}
+using netifaces_test::Describe;
+using netifaces_test::kFixtures;
 
 TEST(NetifacesReader, ReusedReaderStartsAfresh) {
   netifaces::InterfacesReader r;
