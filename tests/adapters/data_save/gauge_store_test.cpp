@@ -5,8 +5,8 @@
 
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
-#include "support/error_matchers.h"
 #include "store_helpers.h"
+#include "support/error_matchers.h"
 #include "support/store_fixture.h"
 
 using test_support::IsOk;

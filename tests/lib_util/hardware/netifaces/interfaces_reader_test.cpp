@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lib_util/hardware/netifaces/netifaces.h"
 #include "adapter_text.h"
+#include "lib_util/hardware/netifaces/netifaces.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/log/logger.h"
 
