@@ -84,7 +84,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "The controller library for other programs: static library, headers and CMake package (find_package(controller), target controller::controller).")
 # What linking the static library needs (the targets the CMake package finds).
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "libmongoc-dev (>= 1.23), libbson-dev (>= 1.23), libfmt-dev, nlohmann-json3-dev, libhowardhinnant-date-dev")
+    "libmongoc-dev (>= 1.23), libbson-dev (>= 1.23), nlohmann-json3-dev, libhowardhinnant-date-dev")
 
 # Cross builds: dpkg-shlibdeps reads the target's libraries and their
 # packages' shlibs/symbols from the sysroot (see scripts/install-deps-arm64),

@@ -81,7 +81,7 @@ for want in libmongoc-1.0-0 libbson-1.0-0 libc6 libstdc++6 libgcc-s1; do
     fail "runtime Depends lacks $want: '$runtime_depends'"
 done
 dev_depends="$(field "$dev" Depends)"
-for want in libmongoc-dev libbson-dev libfmt-dev nlohmann-json3-dev libhowardhinnant-date-dev; do
+for want in libmongoc-dev libbson-dev nlohmann-json3-dev libhowardhinnant-date-dev; do
   has_dep "$dev_depends" "$want" && pass "dev Depends has $want" ||
     fail "dev Depends lacks $want: '$dev_depends'"
 done
