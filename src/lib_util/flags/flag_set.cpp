@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "lib_util/utf8.h"
+
 namespace lib_util::flags {
 
 namespace {
@@ -110,27 +112,6 @@ std::pair<std::int64_t, std::string> parseInt(std::string_view s0) {
   return {static_cast<std::int64_t>(n), ""};
 }
 
-// Length of the valid UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8Length(std::string_view s) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-  unsigned char c = b(0);
-  if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if (c == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if (c == 0xF0 && b(1) < 0x90) return 0;
-    if (c == 0xF4 && b(1) >= 0x90) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string Quote(std::string_view text) {
@@ -139,7 +120,7 @@ std::string Quote(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      std::size_t n = utf8Length(text.substr(i));
+      std::size_t n = Utf8Sequence(text.substr(i));
       if (n > 0) {
         out.append(text.substr(i, n));
         i += n;

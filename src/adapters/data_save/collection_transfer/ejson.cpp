@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lib_util/time/instant.h"
+#include "lib_util/utf8.h"
 
 namespace data_save::transfer {
 namespace {
@@ -19,41 +20,6 @@ constexpr int64_t kLastIsoMillis = 253402300799999;
 
 // U+FFFD REPLACEMENT CHARACTER in UTF-8.
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// The length of the well-formed UTF-8 sequence that starts with the byte
-// p[0] >= 0x80; or 0, with `bad` set to the length of its maximal ill-formed
-// subpart (at least 1): the bytes that one U+FFFD replaces.
-size_t Utf8Sequence(const unsigned char* p, size_t avail, size_t& bad) {
-  unsigned char c = p[0];
-  size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c == 0xE0) {
-    need = 2, lo = 0xA0;
-  } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-    need = 2;
-  } else if (c == 0xED) {
-    need = 2, hi = 0x9F;  // no surrogates
-  } else if (c == 0xF0) {
-    need = 3, lo = 0x90;
-  } else if (c >= 0xF1 && c <= 0xF3) {
-    need = 3;
-  } else if (c == 0xF4) {
-    need = 3, hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    bad = 1;
-    return 0;
-  }
-  size_t k = 1;
-  for (; k <= need && k < avail; ++k) {
-    if (p[k] < lo || p[k] > hi) break;
-    lo = 0x80, hi = 0xBF;
-  }
-  if (k == need + 1) return k;
-  bad = k;
-  return 0;
-}
 
 // Writes BSON values as relaxed Extended JSON into `out`, counting the
 // ill-formed UTF-8 sequences it replaced.
@@ -77,7 +43,7 @@ struct Writer {
           continue;
         }
         size_t bad = 0;
-        if (size_t n = Utf8Sequence(p + i, len - i, bad)) {
+        if (size_t n = lib_util::Utf8Sequence(std::string_view(s + i, len - i), &bad)) {
           i += n;
           continue;
         }
