@@ -45,7 +45,13 @@ TEST_F(ScreenTest, ConnectionDetailsShowTheRecordAsReadBeforeTheCheck) {
     ASSERT_THAT(ctx->SaveController(controller), IsOk());
     EXPECT_EQ(displayConnectionDetails(screen, ENTER), c.want) << c.message;
   }
-  // Stored messages pass through the printer.
+  // Stored messages pass through the printer. (The check above found no
+  // route and stored "not connected": the record is stored anew.)
+  entities::ControllerConfig controller;
+  controller.ConnectionStatus = true;
+  controller.ConnectionMessage = "Not connected";
+  controller.ConnectionType = "4g";
+  ASSERT_THAT(ctx->SaveController(controller), IsOk());
   languages::language::localizer.Set("fr_FR");
   EXPECT_EQ(displayConnectionDetails(screen, ENTER), "2.1~Pas connecte~~4g");
 }
