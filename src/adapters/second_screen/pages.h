@@ -103,12 +103,6 @@ std::string screenQuestion(SecondScreenCtx& ctx, ButtonAction action);
 // and the browser address. When the service did not start: "Access
 // point~~not started", without key or address.
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction action);
-// Not in the menu table (the identifiers 8 and 9 have no entry): for a
-// driver that offers to switch the access point off. Writes "Disable~~in
-// progress", stops and disables the service (DeactivateAcessMode), writes
-// "Disable~~in progress...", and answers "Access mode~~disabled" when the
-// stop succeeded, else "Access point~~not started".
-std::string disableAccessMode(SecondScreenCtx& ctx, ButtonAction action);
 // 10: UnitNumber = 0; "6. Modules~~identification".
 std::string displayModuleIdent(SecondScreenCtx& ctx, ButtonAction action);
 // 16: the unit at UnitNumber, advanced first when the action is NEXT, as
