@@ -198,7 +198,7 @@ TEST_F(ScreenTest, AccessPointKeyReachesTheScreenAndNoLog) {
 }
 
 // The service's start run decides the page: a key and an address only for an
-// access point that runs.
+// access point that runs, and the service enabled for every boot only then.
 TEST_F(ScreenTest, AccessPointPageFollowsTheServiceRun) {
   const std::string key = "Kx9!q z%d";
   entities::ControllerConfig controller;
@@ -236,7 +236,11 @@ TEST_F(ScreenTest, AccessPointPageFollowsTheServiceRun) {
     std::vector<std::string> runs;
     for (const auto& r : runner.RunsOf("systemctl"))
       runs.push_back(r.args.at(0) + " " + r.args.at(1));
-    EXPECT_EQ(runs, (Texts{"start hostapd.service", "enable hostapd.service"}));
+    if (c.status == 0) {
+      EXPECT_EQ(runs, (Texts{"start hostapd.service", "enable hostapd.service"}));
+    } else {
+      EXPECT_EQ(runs, (Texts{"start hostapd.service"})) << "not enabled for every boot";
+    }
   }
   languages::language::localizer.Set("en_GB");
 }
