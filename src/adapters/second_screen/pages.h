@@ -47,7 +47,8 @@ bool ServicePresent(const std::shared_ptr<Service>& handle,
 
 // 0: UnitNumber = -1; writes "1. State of~~the plants" to the display and
 // answers it; when TimeStart is zero, sets it to now and starts the standby
-// task.
+// task. A task whose thread cannot be started is logged at error level and
+// TimeStart set back to zero, so that the next initial page tries again.
 std::string displayInitial(SecondScreenCtx& ctx, ButtonAction action);
 // 1: the next unit (after the last, the first again) as unitDetails shows
 // it; no units, a failed listing or no database: "There is~~no units".
