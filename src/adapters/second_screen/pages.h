@@ -107,9 +107,9 @@ std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction action);
 // 10: UnitNumber = 0; "6. Modules~~identification".
 std::string displayModuleIdent(SecondScreenCtx& ctx, ButtonAction action);
 // 16: the unit at UnitNumber, advanced first when the action is NEXT, as
-// unitInfo shows it. An index beyond the list (units deleted since) starts
-// again at the first unit. No units, a failed listing or no database: "There
-// is no~~units in this~~installation".
+// unitInfo shows it. An index outside the list (units deleted since) shows
+// the first unit, with NEXT too. No units, a failed listing or no database:
+// "There is no~~units in this~~installation".
 std::string nextInsideModuleIdent(SecondScreenCtx& ctx, ButtonAction action);
 // Copies `unit` into CurrentUnit and answers
 // "6.<UnitNumber+1> Identify~~<Name>~~Id Number=<Id>?".
