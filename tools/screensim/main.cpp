@@ -5,8 +5,8 @@
 // Options make the stand-ins fail, so that the failure pages can be walked.
 //
 //   screensim [-h host] [-d db] [-l locale] [--seed] [--usb DIR] [--modem LEVEL]
-//             [--modem-error] [--uplink IFACE] [--name-check-fail] [--systemctl-fail]
-//             [--usb-mount-fail] [--usb-move-fail]
+//             [--modem-error] [--uplink IFACE] [--route-fail] [--name-check-fail]
+//             [--systemctl-fail] [--usb-mount-fail] [--usb-move-fail]
 //
 // Standard output carries only the screen: a frame per page shown, and under
 // it what the step wrote to the display, sent to the cards or would have run.
@@ -249,6 +249,10 @@ int main(int argc, char** argv) {
                    "eth1",
                    "The `interface` of the default route: eth1, wlan0, ppp0 (4G), or none (no\n"
                    "default route: no network)");
+  const bool* routeFail =
+      flags.Bool("route-fail",
+                 false,
+                 "The routing table cannot be read (/sbin/route ends with status 1): no network");
   const bool* nameCheckFail = flags.Bool(
       "name-check-fail", false, "The server's name does not resolve (nslookup ends with status 1)");
   const bool* systemctlFail = flags.Bool(
@@ -287,6 +291,7 @@ int main(int argc, char** argv) {
   }
   screensim::Faults faults;
   faults.uplink = *uplink;
+  faults.routeFails = *routeFail;
   faults.nameCheckFails = *nameCheckFail;
   faults.systemctlFails = *systemctlFail;
 

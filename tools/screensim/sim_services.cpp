@@ -72,7 +72,8 @@ StandInPrograms::StandInPrograms(std::shared_ptr<StepLog> log, const Faults& fau
           return result;
         }
         if (program == s.route_program) result.output = routeTable(faults.uplink);
-        if ((program == s.nslookup_program && faults.nameCheckFails) ||
+        if ((program == s.route_program && faults.routeFails) ||
+            (program == s.nslookup_program && faults.nameCheckFails) ||
             (program == s.systemctl_program && faults.systemctlFails)) {
           result.err = lib_util::process::ExitStatusError(program, 1);
         }

@@ -45,6 +45,7 @@ struct Faults {
   // The interface of the default route: "eth1", "wlan0", "ppp0", or "none"
   // (a routing table without a default route: no network).
   std::string uplink = "eth1";
+  bool routeFails = false;      // the route program ends with status 1: no routing table
   bool nameCheckFails = false;  // nslookup ends with status 1: the server's name does not resolve
   bool systemctlFails = false;  // every systemctl run ends with status 1 (unit masked or missing)
 };
@@ -67,7 +68,7 @@ class StepLog {
 // Answers every run_program call without starting anything: the display
 // program's text becomes a "screen:" line, any other program a "run:" line
 // with its arguments, and " => " and the error when the run fails. The route
-// program answers the routing table of the faults' uplink; nslookup and
+// program answers the routing table of the faults' uplink; it, nslookup and
 // systemctl fail as the faults say; every other run succeeds.
 class StandInPrograms {
  public:

@@ -27,7 +27,9 @@ lib_util::Error ActivateAcessMode() {
   if (err) log::Error("Access point not started: " + err.message());
   lib_util::IgnoreError(hardware::DisplayOnScreen(T("access mode~~in progress.")),
                         "logged by DisplayOnScreen");
-  ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit});
+  // An access point that did not start is not enabled: it would be tried
+  // again at every boot.
+  if (!err) ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit});
   lib_util::IgnoreError(hardware::DisplayOnScreen(T("access mode~~in progress..")),
                         "logged by DisplayOnScreen");
   return err;
@@ -39,7 +41,8 @@ lib_util::Error DeactivateAcessMode() {
   if (err) log::Error("Access point not stopped: " + err.message());
   lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress.")),
                         "logged by DisplayOnScreen");
-  ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit});
+  // Likewise an access point still running stays enabled.
+  if (!err) ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit});
   lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress..")),
                         "logged by DisplayOnScreen");
   return err;

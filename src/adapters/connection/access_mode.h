@@ -19,14 +19,16 @@ namespace connection {
 // "hostapd.service") and enables it, so it comes back at every boot, showing
 // "access mode~~in progress." after the start and "access mode~~in
 // progress.." after the enable. Answers the error of the start run (no
-// error: the service runs), also logged at error level; the steps go on
-// after any failure, and a failing enable or screen command is only logged.
+// error: the service runs), also logged at error level; a service that did
+// not start is not enabled (the texts are still shown). A failing enable or
+// screen command is only logged.
 lib_util::Error ActivateAcessMode();
 
 // Stops the access-point service and disables it, showing "Disable~~in
 // progress." after the stop and "Disable~~in progress.." after the disable.
 // Answers the error of the stop run (no error: the service no longer runs),
-// also logged at error level; as above, the steps go on after any failure.
+// also logged at error level; a service that did not stop is not disabled.
+// For the box's other software: no page of the menu calls it.
 lib_util::Error DeactivateAcessMode();
 
 // The 4G test: shows "5.1 4G test~~in progress.", restarts the PPP service

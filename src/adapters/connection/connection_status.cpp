@@ -50,6 +50,69 @@ std::string ServerHost(const entities::ControllerConfig& controller) {
   return setting.empty() ? controller.MqttHost : setting;
 }
 
+// The interface of the first default route in the route program's table
+// (empty when there is none), or the error of a route program that failed.
+std::pair<std::string, lib_util::Error> defaultRoute() {
+  auto [output, err] = ExecuteCommand(lib_util::settings().route_program, {});
+  if (err) return {"", err};
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("default") == std::string::npos) continue;
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string w; words >> w;) fields.push_back(w);
+    if (fields.size() >= 8) return {fields[7], {}};
+  }
+  return {"", {}};
+}
+
+// Refreshes the connection fields of `controller` from `iface`, the interface
+// of the default route.
+void refreshFrom(const std::string& iface,
+                 entities::ControllerConfig& controller,
+                 const interface_4g::ModemHandle& modem) {
+  auto [ip, mac, mask, cnxErr] = getCurrentCnxInfos(iface);
+  (void)cnxErr;  // already logged; the fields found are used all the same
+  controller.Device.IpAddress = ip;
+  controller.Device.MacAddress = mac;
+  controller.Mask = maskFromHex(mask);
+
+  auto [reachable, message] = checkNetwork(ip, ServerHost(controller));
+  (void)message;
+  controller.ConnectionStatus = reachable;
+  controller.ConnectionMessage = T(reachable ? "Connected" : "Not connected");
+  if (reachable) {
+    if (iface == NameOf(ifaceString, NET_ETH1)) {
+      controller.ConnectionType = NameOf(ConnectionType, ETHERNET);
+    } else if (iface == NameOf(ifaceString, NET_WLAN0)) {
+      controller.ConnectionType = NameOf(ConnectionType, WIFI);
+    } else {
+      controller.ConnectionType = NameOf(ConnectionType, FOURG);
+    }
+  }
+  controller.Dhcp = getDhcpOrStatic(iface);
+
+  if (controller.ConnectionType == NameOf(ConnectionType, FOURG)) {
+    if (!modem) {
+      log::Warn("Connection status: no 4G modem, its identity and signal not refreshed");
+    } else if (interface_4g::Interface4GStatus status = modem->GetSignalInfo(); status.Err) {
+      // The fields of a failed read are the modem's values from before:
+      // none of them is stored, and the link counts as down.
+      log::Error("Connection status: the 4G modem did not answer: " + status.Err.message());
+      controller.ConnectionStatus = false;
+      controller.ConnectionMessage = T("Not connected");
+      controller.IMSI.clear();
+      controller.CCID.clear();
+      controller.Level = 0;
+    } else {
+      controller.IMSI = status.IMSI;
+      controller.CCID = status.CCID;
+      controller.Level = status.Level;
+    }
+  }
+}
+
 }  // namespace
 
 void StartConnection(interfaces::Persistence& persistence, interface_4g::ModemHandle modem) {
@@ -68,46 +131,20 @@ void StartConnection(interfaces::Persistence& persistence, interface_4g::ModemHa
     controller.Device.IpAddress = "0.0.0.0";
     controller.Device.MacAddress = "0.0.0.0";
     controller.Mask = "0.0.0.0";
-  } else if (std::string iface = defaultInterfaceUsed(); !iface.empty()) {
-    auto [ip, mac, mask, cnxErr] = getCurrentCnxInfos(iface);
-    (void)cnxErr;  // already logged; the fields found are used all the same
-    controller.Device.IpAddress = ip;
-    controller.Device.MacAddress = mac;
-    controller.Mask = maskFromHex(mask);
-
-    auto [reachable, message] = checkNetwork(ip, ServerHost(controller));
-    (void)message;
-    controller.ConnectionStatus = reachable;
-    controller.ConnectionMessage = T(reachable ? "Connected" : "Not connected");
-    if (reachable) {
-      if (iface == NameOf(ifaceString, NET_ETH1)) {
-        controller.ConnectionType = NameOf(ConnectionType, ETHERNET);
-      } else if (iface == NameOf(ifaceString, NET_WLAN0)) {
-        controller.ConnectionType = NameOf(ConnectionType, WIFI);
-      } else {
-        controller.ConnectionType = NameOf(ConnectionType, FOURG);
-      }
+  } else if (auto [iface, route_err] = defaultRoute(); !iface.empty()) {
+    refreshFrom(iface, controller, modem);
+  } else {
+    // No way out of the box: not connected, whatever an earlier check
+    // stored. The addresses, the type and Dhcp, which nothing measured
+    // here, stay as stored.
+    if (route_err) {
+      log::Error("Connection status: not connected, the routing table cannot be read: " +
+                 route_err.message());
+    } else {
+      log::Warn("Connection status: not connected, no default route");
     }
-    controller.Dhcp = getDhcpOrStatic(iface);
-
-    if (controller.ConnectionType == NameOf(ConnectionType, FOURG)) {
-      if (!modem) {
-        log::Warn("Connection status: no 4G modem, its identity and signal not refreshed");
-      } else if (interface_4g::Interface4GStatus status = modem->GetSignalInfo(); status.Err) {
-        // The fields of a failed read are the modem's values from before:
-        // none of them is stored, and the link counts as down.
-        log::Error("Connection status: the 4G modem did not answer: " + status.Err.message());
-        controller.ConnectionStatus = false;
-        controller.ConnectionMessage = T("Not connected");
-        controller.IMSI.clear();
-        controller.CCID.clear();
-        controller.Level = 0;
-      } else {
-        controller.IMSI = status.IMSI;
-        controller.CCID = status.CCID;
-        controller.Level = status.Level;
-      }
-    }
+    controller.ConnectionStatus = false;
+    controller.ConnectionMessage = T("Not connected");
   }
 
   if (lib_util::Error save_err = persistence.SaveController(controller)) {
@@ -168,20 +205,7 @@ std::pair<bool, std::string> checkNetwork(const std::string& /*localIpAdress*/,
   return {false, T("Vexmora Server NOT found, please check")};
 }
 
-std::string defaultInterfaceUsed() {
-  auto [output, err] = ExecuteCommand(lib_util::settings().route_program, {});
-  if (err) return "";
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.find("default") == std::string::npos) continue;
-    std::istringstream words(line);
-    std::vector<std::string> fields;
-    for (std::string w; words >> w;) fields.push_back(w);
-    if (fields.size() >= 8) return fields[7];
-  }
-  return "";
-}
+std::string defaultInterfaceUsed() { return defaultRoute().first; }
 
 std::string getDhcpOrStatic(const std::string& iface) {
   std::size_t index;

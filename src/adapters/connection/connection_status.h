@@ -38,11 +38,13 @@ inline std::string& vexmoraServerAdress() { return lib_util::settings().server_a
 // stored). On 4G a modem answer that carries an error (Err) stores the
 // record as not connected with empty IMSI and CCID and level 0, and logs the
 // error: none of the values from before the failed read is stored. A stored
-// type "none" runs no program and
-// saves "not connected" with "0.0.0.0" addresses; no default route saves the
-// record unchanged. A record that cannot be read (none stored, or any other
-// error of GetController) is neither refreshed nor saved: one error line is
-// logged and no program runs. A failed save is logged, not answered.
+// type "none" runs no program and saves "not connected" with "0.0.0.0"
+// addresses. No default route, or a route program that fails, saves "not
+// connected" (the reason logged) and leaves the addresses, the type, Dhcp and
+// the 4G fields as stored; nothing else is run. A record that cannot be read
+// (none stored, or any other error of GetController) is neither refreshed nor
+// saved: one error line is logged and no program runs. A failed save is
+// logged, not answered.
 void StartConnection(interfaces::Persistence& persistence, interface_4g::ModemHandle modem);
 
 // The IPv4 address (dotted), the hardware address ("aa:bb:...") and the

@@ -81,14 +81,4 @@ std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
          T("~~Browser Address:~~192.168.100.1");
 }
 
-std::string disableAccessMode(SecondScreenCtx& /*ctx*/, ButtonAction /*action*/) {
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress")),
-                        "logged by DisplayOnScreen");
-  lib_util::Error err = connection::DeactivateAcessMode();
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress...")),
-                        "logged by DisplayOnScreen");
-  if (err) return T("Access point~~not started");
-  return T("Access mode~~disabled");
-}
-
 }  // namespace second_screen

@@ -24,9 +24,13 @@ std::string nextInsideModuleIdent(SecondScreenCtx& ctx, ButtonAction action) {
   }
   auto [units, err] = ctx.Gpersistence->ListUnits();
   if (err || units.empty()) return T("There is no~~units in this~~installation");
-  // Units deleted since the index was set can leave it beyond the list.
-  if (ctx.UnitNumber < 0 || ctx.UnitNumber >= static_cast<int>(units.size())) ctx.UnitNumber = 0;
-  if (action == NEXT) ctx.UnitNumber = nextUnit(units, ctx.UnitNumber);
+  if (ctx.UnitNumber < 0 || ctx.UnitNumber >= static_cast<int>(units.size())) {
+    // Units deleted since the index was set left it beyond the list: start
+    // again at the first unit, whatever the action.
+    ctx.UnitNumber = 0;
+  } else if (action == NEXT) {
+    ctx.UnitNumber = nextUnit(units, ctx.UnitNumber);
+  }
   return T(unitInfo(ctx, units[ctx.UnitNumber]));
 }
 

@@ -47,7 +47,8 @@ bool ServicePresent(const std::shared_ptr<Service>& handle,
 
 // 0: UnitNumber = -1; writes "1. State of~~the plants" to the display and
 // answers it; when TimeStart is zero, sets it to now and starts the standby
-// task.
+// task. A task whose thread cannot be started is logged at error level and
+// TimeStart set back to zero, so that the next initial page tries again.
 std::string displayInitial(SecondScreenCtx& ctx, ButtonAction action);
 // 1: the next unit (after the last, the first again) as unitDetails shows
 // it; no units, a failed listing or no database: "There is~~no units".
@@ -103,18 +104,12 @@ std::string screenQuestion(SecondScreenCtx& ctx, ButtonAction action);
 // and the browser address. When the service did not start: "Access
 // point~~not started", without key or address.
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction action);
-// Not in the menu table (the identifiers 8 and 9 have no entry): for a
-// driver that offers to switch the access point off. Writes "Disable~~in
-// progress", stops and disables the service (DeactivateAcessMode), writes
-// "Disable~~in progress...", and answers "Access mode~~disabled" when the
-// stop succeeded, else "Access point~~not started".
-std::string disableAccessMode(SecondScreenCtx& ctx, ButtonAction action);
 // 10: UnitNumber = 0; "6. Modules~~identification".
 std::string displayModuleIdent(SecondScreenCtx& ctx, ButtonAction action);
 // 16: the unit at UnitNumber, advanced first when the action is NEXT, as
-// unitInfo shows it. An index beyond the list (units deleted since) starts
-// again at the first unit. No units, a failed listing or no database: "There
-// is no~~units in this~~installation".
+// unitInfo shows it. An index outside the list (units deleted since) shows
+// the first unit, with NEXT too. No units, a failed listing or no database:
+// "There is no~~units in this~~installation".
 std::string nextInsideModuleIdent(SecondScreenCtx& ctx, ButtonAction action);
 // Copies `unit` into CurrentUnit and answers
 // "6.<UnitNumber+1> Identify~~<Name>~~Id Number=<Id>?".

@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "adapters/hardware/display_screen.h"
@@ -56,6 +58,7 @@ int g_running = 0;
 // The tasks running hold its token; RequestStandByStop stops it and puts a
 // new one in its place for the tasks started afterwards.
 std::stop_source g_stop;
+ThreadStart g_thread_start;  // a test's, or null: std::thread
 
 std::stop_token stopToken() {
   std::lock_guard<std::mutex> lock(g_task_mu);
@@ -83,21 +86,41 @@ void standBy(std::stop_token stop) {
 
 void StandByAfterOneHour() { standBy(stopToken()); }
 
-void StartStandByTask() {
+lib_util::Error StartStandByTask() {
   std::stop_token stop;
   {
     std::lock_guard<std::mutex> lock(g_task_mu);
     ++g_running;
     stop = g_stop.get_token();
   }
-  std::thread([stop] {
+  auto body = [stop] {
     standBy(stop);
     // Notified under the lock: once a waiter sees the count fall, this
     // thread touches nothing shared any more.
     std::lock_guard<std::mutex> lock(g_task_mu);
     --g_running;
     g_task_cv.notify_all();
-  }).detach();
+  };
+  try {
+    ThreadStart start;
+    {
+      std::lock_guard<std::mutex> lock(g_task_mu);
+      start = g_thread_start;
+    }
+    if (start) {
+      start(body);
+    } else {
+      std::thread(body).detach();
+    }
+  } catch (const std::exception& e) {
+    // No thread, so no task to count itself out: a waiter would wait for it
+    // for ever.
+    std::lock_guard<std::mutex> lock(g_task_mu);
+    --g_running;
+    g_task_cv.notify_all();
+    return lib_util::Error(std::string("cannot start its thread: ") + e.what());
+  }
+  return {};
 }
 
 void RequestStandByStop() {
@@ -119,6 +142,11 @@ void WaitStandByTask() {
 int StandByTasksRunning() {
   std::lock_guard<std::mutex> lock(g_task_mu);
   return g_running;
+}
+
+void SetThreadStartForTest(ThreadStart start) {
+  std::lock_guard<std::mutex> lock(g_task_mu);
+  g_thread_start = std::move(start);
 }
 
 }  // namespace second_screen

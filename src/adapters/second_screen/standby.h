@@ -7,9 +7,11 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <utility>
 
+#include "lib_util/error.h"
 #include "lib_util/time/clock.h"
 #include "lib_util/time/instant.h"
 
@@ -53,8 +55,10 @@ extern TimeStartValue TimeStart;
 // started ends it at once, without screensaver (TimeStart is then zeroed too).
 void StandByAfterOneHour();
 
-// Runs StandByAfterOneHour on a thread of its own and returns at once.
-void StartStandByTask();
+// Runs StandByAfterOneHour on a thread of its own and returns at once. When
+// the system refuses a thread: the error, and no task runs or is counted
+// (WaitStandByTask does not wait for it). TimeStart is left to the caller.
+[[nodiscard]] lib_util::Error StartStandByTask();
 // Ends the standby tasks running now at once, out of their sleep, without
 // starting the screensaver (for an orderly shutdown). Tasks started
 // afterwards are not affected.
@@ -63,5 +67,12 @@ void RequestStandByStop();
 void WaitStandByTask();
 // The number of standby tasks running now.
 int StandByTasksRunning();
+
+// Test seam: `start` replaces the start of the standby task's thread
+// (std::thread, detached) until it is reset with null. It runs `body` on a
+// thread of its own, or throws as std::thread does when the system refuses
+// one (std::system_error).
+using ThreadStart = std::function<void(std::function<void()> body)>;
+void SetThreadStartForTest(ThreadStart start);
 
 }  // namespace second_screen

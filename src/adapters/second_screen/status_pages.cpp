@@ -28,7 +28,14 @@ std::string displayInitial(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   ctx.UnitNumber = -1;
   std::string text = T("1. State of~~the plants");
   lib_util::IgnoreError(hardware::DisplayOnScreen(text), "logged by DisplayOnScreen");
-  if (TimeStart.SetIfZero(lib_util::clock::Now())) StartStandByTask();
+  if (TimeStart.SetIfZero(lib_util::clock::Now())) {
+    if (lib_util::Error err = StartStandByTask()) {
+      // No task will end this period: zero again, so that a later initial
+      // page tries anew.
+      TimeStart.Store(lib_util::Instant());
+      lg::Error("Standby task not started: " + err.message());
+    }
+  }
   return text;
 }
 

@@ -160,7 +160,12 @@ Error AppendAny(bson_t* b, std::string_view key, const Any& v) {
               char buf[16];
               const char* idx;
               size_t len = bson_uint32_to_string(i++, &idx, buf, sizeof buf);
-              err = AppendAny(&child, std::string_view(idx, len), item);
+              const std::string_view index(idx, len);
+              // An element that holds nothing keeps its place as null: leaving
+              // it out would leave a gap in the array's keys and shift every
+              // later element down by one when read back.
+              err = item.IsNothing() ? FromFail(detail::AppendNull(&child, index))
+                                     : AppendAny(&child, index, item);
               if (err) break;
             }
             Error end = FromFail(detail::EndChild(b, &child));

@@ -6,11 +6,12 @@
 //
 // In a document it is written with the element type of what it holds (a whole
 // number as a 32-bit integer when it fits, else 64-bit; an opaque value as the
-// very bytes it was read from) and left out when it holds nothing; reading
-// gives a value of the stored element's type (32- and 64-bit integers both as
-// whole numbers, null as nothing). In JSON it is its own JSON value, null when
-// it holds nothing; instants as RFC 3339 text, an ObjectId as its hex text,
-// other opaque values in their relaxed Extended JSON form.
+// very bytes it was read from) and left out when it holds nothing (written as
+// null when it is an element of a list); reading gives a value of the stored
+// element's type (32- and 64-bit integers both as whole numbers, null as
+// nothing). In JSON it is its own JSON value, null when it holds nothing;
+// instants as RFC 3339 text, an ObjectId as its hex text, other opaque values
+// in their relaxed Extended JSON form.
 //
 // A plain value; thread-safety as for any value.
 #pragma once
@@ -88,7 +89,10 @@ class Any {
   Value v_;
 };
 
-// Appends `v` under `key` (nothing is appended when v holds nothing).
+// Appends `v` under `key` (nothing is appended when v holds nothing; an
+// element of a list that holds nothing is written as null, so the list keeps
+// its length and its keys stay "0", "1", ... with no gap; a member of a
+// document that holds nothing is left out).
 // Fails when libbson refuses a key (a NUL byte inside) or the document
 // cannot grow.
 Error AppendAny(bson_t* out, std::string_view key, const Any& v);

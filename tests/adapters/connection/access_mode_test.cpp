@@ -85,9 +85,11 @@ TEST(DeactivateAcessMode, StopsThenDisablesTheServiceShowingGrowingDots) {
   EXPECT_TRUE(sink.MessagesUpTo(Level::Error).empty());
 }
 
-// Both operations answer the error of their first run only, log it, and go
-// on with every step whatever fails.
-TEST(AccessModeOperations, AnswerTheFirstRunsErrorGoOnAndFollowTheSettings) {
+// Both operations answer the error of their first run, log it, and show
+// both texts whatever fails; the second run (enable, disable) only follows a
+// first run that succeeded, so that a service that did not start is not
+// enabled for every boot, nor one that did not stop disabled.
+TEST(AccessModeOperations, AnswerTheFirstRunsErrorAndSkipTheSecondRunAfterIt) {
   test_support::ScopedSettings guard;
   lib_util::settings().systemctl_program = "/opt/test/systemctl";
   lib_util::settings().access_point_unit = "ap-test.service";
@@ -135,13 +137,11 @@ TEST(AccessModeOperations, AnswerTheFirstRunsErrorGoOnAndFollowTheSettings) {
       CaptureSink sink;
       lib_util::Error err = op.run();
       EXPECT_EQ(err.message(), c.err);
-      EXPECT_EQ(Lines(runner),
-                (Args{
-                    "/opt/test/systemctl " + op.first + " ap-test.service",
-                    "oled_screen -c -f0 -m " + op.dot1,
-                    "/opt/test/systemctl " + op.second + " ap-test.service",
-                    "oled_screen -c -f0 -m " + op.dot2,
-                }));
+      Args want = {"/opt/test/systemctl " + op.first + " ap-test.service",
+                   "oled_screen -c -f0 -m " + op.dot1};
+      if (c.err.empty()) want.push_back("/opt/test/systemctl " + op.second + " ap-test.service");
+      want.push_back("oled_screen -c -f0 -m " + op.dot2);
+      EXPECT_EQ(Lines(runner), want);
       EXPECT_EQ(sink.Has(Level::Error, op.logged + c.err), !c.err.empty());
     }
   }

@@ -237,12 +237,15 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.Dhcp = "";
        },
        0},
-      {"no default route: saved unchanged",
+      {"no default route: not connected, nothing else measured",
        "route_no_default",
        true,
        "wifi",
        true,
-       [](ControllerConfig&) {},
+       [](ControllerConfig& c) {
+         c.ConnectionStatus = false;
+         c.ConnectionMessage = "Not connected";
+       },
        0},
   };
   for (const Case& tc : cases) {
@@ -275,6 +278,68 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
       EXPECT_EQ(runs[1].args, (Args{"-retry=1", "-timeout=1", "broker.example.test"}));
     }
   }
+}
+
+// Nothing carries traffic out of the box, or the routing table cannot be
+// read: a record that an earlier check stored as connected must not stay so.
+// The addresses, the type, Dhcp and the 4G fields, which nothing measured,
+// stay as stored; the reason is logged, and nothing but the route program runs.
+TEST_F(StartConnectionTest, NoDefaultRouteStoresNotConnectedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> route;
+    Level level;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"no default line",
+       [&] { Route("route_no_default"); },
+       Level::Warn,
+       "Connection status: not connected, no default route"},
+      {"a default line of too few columns",
+       [&] { runner.SetAnswer(kRoute, "Kernel IP routing table\ndefault 10.20.0.1 UG eth1\n"); },
+       Level::Warn,
+       "Connection status: not connected, no default route"},
+      {"route program fails",
+       [&] { runner.SetAnswer(kRoute, ReadFixture("route_eth1"), 3); },
+       Level::Error,
+       "Connection status: not connected, the routing table cannot be read: "
+       "/sbin/route: exit status 3"},
+      {"route program missing",
+       [&] { runner.SetStartFailure(kRoute); },
+       Level::Error,
+       "Connection status: not connected, the routing table cannot be read: "
+       "/sbin/route: cannot start: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runner.Clear();
+    c.route();
+    Resolves(true);
+    ControllerConfig seed = MakeController();  // connected, as an earlier check stored it
+    seed.ConnectionType = "4g";
+    ControllerConfig want = Seed(seed);
+    want.ConnectionStatus = false;
+    want.ConnectionMessage = "Not connected";
+    auto modem = std::make_shared<FakeModem>(
+        interface_4g::Interface4GStatus("208150000000042", 52, true, "8933150000000000042", "Net"));
+    CaptureSink sink;
+
+    connection::StartConnection(*ctx, modem);
+
+    EXPECT_EQ(Stored(), want);
+    EXPECT_TRUE(sink.Has(c.level, c.logged));
+    EXPECT_EQ(runner.Runs().size(), 1u) << "only the route program";
+    EXPECT_EQ(modem->SignalInfoCalls(), 0);
+    EXPECT_EQ(list.Calls(), 0);
+  }
+  // In the record's language, as every check stores it.
+  Route("route_no_default");
+  Seed(MakeController());
+  languages::language::localizer.Set("fr_FR");
+  connection::StartConnection(*ctx, nullptr);
+  languages::language::localizer.Set("en_GB");
+  EXPECT_EQ(Stored().ConnectionMessage, "Pas connecte");
 }
 
 // A modem whose answer carries an error keeps its values from before (here

@@ -45,7 +45,13 @@ TEST_F(ScreenTest, ConnectionDetailsShowTheRecordAsReadBeforeTheCheck) {
     ASSERT_THAT(ctx->SaveController(controller), IsOk());
     EXPECT_EQ(displayConnectionDetails(screen, ENTER), c.want) << c.message;
   }
-  // Stored messages pass through the printer.
+  // Stored messages pass through the printer. (The check above found no
+  // route and stored "not connected": the record is stored anew.)
+  entities::ControllerConfig controller;
+  controller.ConnectionStatus = true;
+  controller.ConnectionMessage = "Not connected";
+  controller.ConnectionType = "4g";
+  ASSERT_THAT(ctx->SaveController(controller), IsOk());
   languages::language::localizer.Set("fr_FR");
   EXPECT_EQ(displayConnectionDetails(screen, ENTER), "2.1~Pas connecte~~4g");
 }
@@ -191,9 +197,9 @@ TEST_F(ScreenTest, AccessPointKeyReachesTheScreenAndNoLog) {
   EXPECT_FALSE(sink.AnyContains("Kx9"));
 }
 
-// The service's start (or stop) run decides the page: a key and an address
-// only for an access point that runs.
-TEST_F(ScreenTest, AccessPointPagesFollowTheServiceRun) {
+// The service's start run decides the page: a key and an address only for an
+// access point that runs, and the service enabled for every boot only then.
+TEST_F(ScreenTest, AccessPointPageFollowsTheServiceRun) {
   const std::string key = "Kx9!q z%d";
   entities::ControllerConfig controller;
   controller.AccessModeKey = key;
@@ -201,16 +207,15 @@ TEST_F(ScreenTest, AccessPointPagesFollowTheServiceRun) {
   struct Case {
     std::string locale;
     int status;  // of every systemctl run; -1: the program is missing
-    std::string enableText, disableText;
+    std::string text;
   };
   const std::string on = "Access point on~~PW:" + key + "~~Browser Address:~~192.168.100.1";
-  for (const Case& c :
-       {Case{"en_GB", 0, on, "Access mode~~disabled"},
-        Case{"en_GB", 5, "Access point~~not started", "Access point~~not started"},
-        Case{"en_GB", -1, "Access point~~not started", "Access point~~not started"},
-        Case{"fr_FR", 1, "Point d acces~~non demarre", "Point d acces~~non demarre"},
-        Case{"es_ES", 1, "Punto de acceso~~no iniciado", "Punto de acceso~~no iniciado"},
-        Case{"de_DE", 1, "Access point~~not started", "Access point~~not started"}}) {
+  for (const Case& c : {Case{"en_GB", 0, on},
+                        Case{"en_GB", 5, "Access point~~not started"},
+                        Case{"en_GB", -1, "Access point~~not started"},
+                        Case{"fr_FR", 1, "Point d acces~~non demarre"},
+                        Case{"es_ES", 1, "Punto de acceso~~no iniciado"},
+                        Case{"de_DE", 1, "Access point~~not started"}}) {
     SCOPED_TRACE(c.locale + " " + std::to_string(c.status));
     languages::language::localizer.Set(c.locale);
     runner.Clear();
@@ -220,33 +225,24 @@ TEST_F(ScreenTest, AccessPointPagesFollowTheServiceRun) {
       runner.SetAnswer("systemctl", "", c.status);
 
     screen.latestState = SCREEN_QUESTION;
-    EXPECT_EQ(OnButtonAction(screen, ENTER).text, c.enableText);
-    EXPECT_EQ(disableAccessMode(screen, ENTER), c.disableText);
+    EXPECT_EQ(OnButtonAction(screen, ENTER).text, c.text);
 
     Texts shown = Shown();
-    ASSERT_EQ(shown.size(), 9u);
-    EXPECT_EQ(shown[4], c.enableText);  // the driver's display of the page's text
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[4], c.text);  // the driver's display of the page's text
     if (c.status != 0) {
       for (const std::string& t : shown) EXPECT_EQ(t.find(key), std::string::npos) << t;
     }
     std::vector<std::string> runs;
     for (const auto& r : runner.RunsOf("systemctl"))
       runs.push_back(r.args.at(0) + " " + r.args.at(1));
-    EXPECT_EQ(runs,
-              (Texts{"start hostapd.service",
-                     "enable hostapd.service",
-                     "stop hostapd.service",
-                     "disable hostapd.service"}));
+    if (c.status == 0) {
+      EXPECT_EQ(runs, (Texts{"start hostapd.service", "enable hostapd.service"}));
+    } else {
+      EXPECT_EQ(runs, (Texts{"start hostapd.service"})) << "not enabled for every boot";
+    }
   }
   languages::language::localizer.Set("en_GB");
-  runner.Clear();
-  runner.SetAnswer("systemctl", "", 0);
-  disableAccessMode(screen, ENTER);
-  EXPECT_EQ(Shown(),
-            (Texts{"Disable~~in progress",
-                   "Disable~~in progress.",
-                   "Disable~~in progress..",
-                   "Disable~~in progress..."}));
 }
 
 TEST_F(ScreenTest, AccessPointWithoutAControllerStillStartsTheService) {

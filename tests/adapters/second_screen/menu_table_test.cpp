@@ -1,6 +1,9 @@
 // The menu table and the driver rules: every state with every button, on the
 // fixture installation, checked against the menu as written by hand.
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,27 @@ TEST(MenuTable, HasTheTwentyOneStatesAndOnlyTargetsInsideIt) {
     ASSERT_EQ(StateTranslation.count(name), 1u) << name;
     EXPECT_EQ(StateTranslation.at(name), "") << name;
   }
+}
+
+// A page no state leads to is dead code that a reader takes for part of the
+// menu: every page the page header declares is the page of a state.
+TEST(MenuTable, EveryPageOfThePageCodeIsTheDisplayOfAState) {
+  std::ifstream header(std::string(CTL_SOURCE_DIR) + "/src/adapters/second_screen/pages.h");
+  ASSERT_TRUE(header.good());
+  std::stringstream text;
+  text << header.rdbuf();
+  const std::string source = text.str();
+  const std::regex page(R"(std::string\s+(\w+)\(SecondScreenCtx&\s*\w*,\s*ButtonAction\s*\w*\);)");
+  std::set<std::string> declared;
+  for (auto it = std::sregex_iterator(source.begin(), source.end(), page);
+       it != std::sregex_iterator();
+       ++it) {
+    declared.insert((*it)[1]);
+  }
+  std::set<PageFunc> displayed;
+  for (const auto& [value, state] : states) displayed.insert(state.Display);
+  EXPECT_EQ(displayed.size(), 21u);
+  EXPECT_EQ(declared.size(), displayed.size()) << testing::PrintToString(declared);
 }
 
 class MenuTest : public ScreenTest {

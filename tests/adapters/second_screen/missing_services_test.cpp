@@ -69,6 +69,9 @@ class MissingServicesTest : public ScreenTest {
   // Runs the page of `state` on a context without `missing`, from the same
   // starting point each time; answers its text and the error lines logged.
   std::pair<std::string, std::vector<std::string>> RunPage(Missing missing, StateValue state) {
+    // The connection page shows the record as the check before it stored it;
+    // no route here, so each check stores "not connected".
+    SeedConnectedController();
     SecondScreenCtx c = Context(missing);
     c.UnitNumber = 0;
     c.CurrentUnit = MakeUnit("1", "A", {"ok"});

@@ -106,6 +106,12 @@ class ScreenTest : public data_save::StoreTest {
   // with the access-point key "demo-key".
   void SeedConnectedInstallation() {
     SeedInstallation();
+    SeedConnectedController();
+  }
+
+  // The controller record of SeedConnectedInstallation, stored anew (a
+  // connection check stores its own result over it).
+  void SeedConnectedController() {
     entities::ControllerConfig controller;
     controller.ConnectionStatus = true;
     controller.ConnectionMessage = "Connected";

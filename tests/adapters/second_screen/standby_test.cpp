@@ -9,8 +9,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -216,7 +218,7 @@ TEST(StandByOnTheRealClock, WaitStandByTaskReturnsSoonAfterTheStop) {
   if (pid == 0) {
     ::close(fds[0]);
     TimeStart.Store(lib_util::clock::Now());
-    StartStandByTask();
+    if (StartStandByTask()) ::_exit(4);
     // Let the task reach its sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto t0 = std::chrono::steady_clock::now();
@@ -252,6 +254,69 @@ TEST(StandByOnTheRealClock, WaitStandByTaskReturnsSoonAfterTheStop) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ASSERT_GT(n, 0);
   RecordProperty("stop_to_return_ms", buf);
+}
+
+// The walk of RefusedThread, told line by line: the system refuses the
+// standby task its thread at the first initial page, then gives one.
+std::string RefusedThreadWalk() {
+  lib_util::process::RecordingRunner runner;
+  test_support::ScopedClock clock(kStart, lib_util::clock::MonoTime(1000h));
+  CaptureSink sink;
+  SecondScreenCtx screen;
+  std::string out;
+  SetThreadStartForTest([](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "thread");
+  });
+  try {
+    screen.latestState = CONNECTION_STATE;
+    out += "shown: " + OnButtonAction(screen, RETURN).text + "\n";
+  } catch (const std::exception& e) {
+    out += "escaped the page: " + std::string(e.what()) + "\n";
+  }
+  SetThreadStartForTest(nullptr);
+  for (const std::string& m : sink.Messages(Level::Error)) out += "error: " + m + "\n";
+  out += "tasks: " + std::to_string(StandByTasksRunning()) + "\n";
+  out += std::string("TimeStart: ") + (TimeStart.Load().IsZero() ? "zero" : "set") + "\n";
+  if (StandByTasksRunning() != 0) return out;  // WaitStandByTask would wait for ever
+  WaitStandByTask();
+  // A later initial page starts the task; on the test clock it runs to the
+  // screensaver at once.
+  screen.latestState = CONNECTION_STATE;
+  OnButtonAction(screen, RETURN);
+  WaitStandByTask();
+  out += "screensaver runs: " + std::to_string(runner.RunsOf(kScreensaver).size()) + "\n";
+  return out;
+}
+
+// In a process of its own, since a task counted that never runs would hold
+// every later WaitStandByTask.
+TEST(StandByThreadRefused, LoggedNotCountedAndALaterInitialPageTriesAgain) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string report = RefusedThreadWalk();
+    (void)!::write(fds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(report,
+            "shown: 1. State of~~the plants\n"
+            "error: Standby task not started: cannot start its thread: thread: Resource "
+            "temporarily unavailable\n"
+            "tasks: 0\n"
+            "TimeStart: zero\n"
+            "screensaver runs: 1\n");
 }
 
 TEST(TimeStartValue, SetIfZeroLetsOneCallerOfManyThrough) {

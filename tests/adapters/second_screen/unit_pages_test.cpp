@@ -115,18 +115,32 @@ TEST_F(ScreenTest, IdentificationWithOneUnitShowsItAgain) {
   EXPECT_EQ(nextInsideModuleIdent(screen, NEXT), "6.1 Identify~~Solo~~Id Number=9?");
 }
 
-TEST_F(ScreenTest, IdentificationIndexPastTheListStartsAtTheFirstUnit) {
+// The third unit was shown, then it was deleted: an index past the list of
+// the two left shows the first unit whatever the action, NEXT included (not
+// the unit after the first).
+TEST_F(ScreenTest, IdentificationIndexPastTheListShowsTheFirstUnit) {
   SeedInstallation();
-  screen.UnitNumber = 2;  // the third unit was shown, then two units were deleted
-  ASSERT_THAT(ctx->DeleteUnit("2"), IsOk());
   ASSERT_THAT(ctx->DeleteUnit("3"), IsOk());
-  EXPECT_EQ(nextInsideModuleIdent(screen, ENTER), "6.1 Identify~~A~~Id Number=1?");
-  EXPECT_EQ(screen.UnitNumber, 0);
-  screen.UnitNumber = 5;
-  EXPECT_EQ(nextInsideModuleIdent(screen, RETURN), "6.1 Identify~~A~~Id Number=1?");
-  screen.UnitNumber = 5;
-  EXPECT_EQ(nextInsideModuleIdent(screen, NEXT), "6.1 Identify~~A~~Id Number=1?");
-  EXPECT_EQ(screen.CurrentUnit.Equipment.Id, "1");
+  struct Case {
+    int index;
+    ButtonAction action;
+    std::string want;
+  };
+  for (const Case& c : {Case{2, ENTER, "6.1 Identify~~A~~Id Number=1?"},
+                        Case{5, RETURN, "6.1 Identify~~A~~Id Number=1?"},
+                        Case{2, NEXT, "6.1 Identify~~A~~Id Number=1?"},
+                        Case{7, NEXT, "6.1 Identify~~A~~Id Number=1?"},
+                        Case{-4, NEXT, "6.1 Identify~~A~~Id Number=1?"},
+                        // Inside the list NEXT moves on as always.
+                        Case{0, NEXT, "6.2 Identify~~B~~Id Number=2?"},
+                        Case{1, NEXT, "6.1 Identify~~A~~Id Number=1?"}}) {
+    SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.action));
+    screen.UnitNumber = c.index;
+    EXPECT_EQ(nextInsideModuleIdent(screen, c.action), c.want);
+    const int shown = c.want[2] - '1';
+    EXPECT_EQ(screen.UnitNumber, shown);
+    EXPECT_EQ(screen.CurrentUnit.Equipment.Id, std::to_string(shown + 1));
+  }
 }
 
 TEST_F(ScreenTest, LedPageBlinksTheCardsOfTheCurrentUnit) {

@@ -72,6 +72,41 @@ TEST(GenericMap, ValuesOfEveryForeignTypeAreWrittenBackByteForByte) {
   EXPECT_EQ(Bytes(written.get()), Bytes(stored.get()));
 }
 
+// Nulls inside arrays: between values, at the ends, side by side, in nested
+// arrays and in arrays inside documents.
+constexpr const char* kNullsInArrays = R"js({
+  "gaps": [{"$numberInt": "1"}, null, {"$numberInt": "2"}],
+  "ends": [null, "a", null],
+  "only": [null, null],
+  "deep": [[null, {"$numberInt": "3"}], {"in": [{"$numberDouble": "1.5"}, null, true]}],
+  "member": {"list": [null, "x"]}
+})js";
+
+TEST(GenericMap, NullsInsideArraysKeepTheirPlace) {
+  Doc original = Parse(kNullsInArrays);
+  Any::Document map;
+  ASSERT_FALSE(rec::DocumentFromBson(original.get(), map));
+  ASSERT_EQ(map.size(), 5u);
+  EXPECT_EQ(map[0].second, Any(Any::Array{Any(1), Any(), Any(2)}));
+  EXPECT_EQ(map[2].second, Any(Any::Array{Any(), Any()}));
+
+  Doc back;
+  for (const auto& [key, value] : map) {
+    ASSERT_FALSE(rec::AppendAny(back.get(), key, value)) << key;
+  }
+  EXPECT_EQ(Canon(back.get()), Canon(original.get()));
+  EXPECT_EQ(Bytes(back.get()), Bytes(original.get()));
+
+  Any::Document again;
+  ASSERT_FALSE(rec::DocumentFromBson(back.get(), again));
+  EXPECT_EQ(again[0].second, map[0].second) << "read back as [1, null, 2], not [1, 2]";
+  EXPECT_EQ(again[3].second, map[3].second);
+
+  // The JSON form and the log text keep the place too.
+  EXPECT_EQ(rec::JsonText(rec::AnyToJson(map[0].second)), "[1,null,2]");
+  EXPECT_EQ(rec::LogText(map[0].second, false), "[1 <nil> 2]");
+}
+
 TEST(GenericMap, OpaqueValuesInJsonAndLogText) {
   Doc original = Parse(kForeign);
   Any::Document map;

@@ -272,6 +272,7 @@ TEST(RecordBsonWrite, AnyHoldsEveryKindAndNothingIsLeftOut) {
       {Any("on"), R"({"extra": "on"})"},
       {Any(kTestTime), R"({"extra": {"$date": {"$numberLong": "1709287200123"}}})"},
       {Any(Any::Array{Any(1), Any("a")}), R"({"extra": [{"$numberInt": "1"}, "a"]})"},
+      {Any(Any::Array{Any(1), Any(), Any("a")}), R"({"extra": [{"$numberInt": "1"}, null, "a"]})"},
       {Any(Any::Document{{"k", Any(1)}, {"n", Any()}}), R"({"extra": {"k": {"$numberInt": "1"}}})"},
   };
   for (const auto& c : cases) {

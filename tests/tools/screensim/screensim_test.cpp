@@ -388,6 +388,13 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
        "2.1 \nnot connected",
        {"run: /sbin/route"},
        {nslookup}},
+      {"routing table unreadable",
+       {"--route-fail"},
+       kToConnectionTwice,
+       3,
+       "2.1 \nnot connected",
+       {"run: /sbin/route => exit status 1"},
+       {nslookup}},
       {"name check fails",
        {"--name-check-fail"},
        kToConnectionTwice,
@@ -452,6 +459,34 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
   }
 }
 
+// A box that was connected loses its way out: the first run stores
+// "Connected" on eth1; on the next, without a default route (or without a
+// routing table), the connection page shows that record once more, and its
+// check stores "Not connected" for the next visit, the addresses and the type
+// as they were.
+TEST_F(ScreensimTest, NoWayOutEndsAConnectedRecord) {
+  ProcessResult connected = Run({"--seed"}, "n\n");
+  ASSERT_EQ(connected.exit_status, 0) << connected.err;
+  for (const char* fault : {"--uplink=none", "--route-fail"}) {
+    SCOPED_TRACE(fault);
+    ProcessResult r = Run({fault}, kToConnectionTwice);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::vector<Frame> frames = Parse(r.out);
+    ASSERT_EQ(States(frames), (std::vector<int>{0, 2, 3, 2, 3})) << r.out;
+    EXPECT_EQ(frames[2].Text(), "2.1\nConnected\nethernet");
+    EXPECT_EQ(frames[4].Text(), "2.1 \nnot connected") << r.out;
+    EXPECT_NE(r.err.find("Connection status: not connected, "), std::string::npos) << r.err;
+    std::vector<test_support::BsonDoc> controllers = raw.Find(db, "controller");
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_EQ(ValueJson(controllers[0], "connection_status"), "false");
+    EXPECT_EQ(ValueJson(controllers[0], "connection_message"), "\"Not connected\"");
+    EXPECT_EQ(ValueJson(controllers[0], "ip_address"), "\"192.168.1.50\"");
+    EXPECT_EQ(ValueJson(controllers[0], "connection_type"), "\"ethernet\"");
+    // Connected again for the next fault.
+    ASSERT_EQ(Run({}, "n\n").exit_status, 0);
+  }
+}
+
 // The next three need the library's handling of a failed access-point start
 // and of a modem answer with its error set.
 
@@ -461,7 +496,13 @@ TEST_F(ScreensimTest, SystemctlFailureShowsAccessPointNotStarted) {
   std::vector<Frame> frames = Parse(r.out);
   ASSERT_EQ(States(frames), (std::vector<int>{0, 2, 5, 6, 7, 7, 7})) << r.out;
   EXPECT_EQ(frames[4].Text(), "Access point\nnot started");
-  EXPECT_TRUE(Has(frames[4].steps, "run: systemctl start hostapd.service => exit status 1"))
+  // Not started, so not enabled: it is not tried again at every boot.
+  EXPECT_EQ(frames[4].steps,
+            (std::vector<std::string>{"screen: Access point~~in progress",
+                                      "run: systemctl start hostapd.service => exit status 1",
+                                      "screen: access mode~~in progress.",
+                                      "screen: access mode~~in progress..",
+                                      "screen: Access point~~in progress..."}))
       << r.out;
   EXPECT_EQ(frames[5].locale, "es_ES");
   EXPECT_EQ(frames[6].locale, "fr_FR");
@@ -529,6 +570,7 @@ TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
   for (const char* option : {"-modem level",
                              "-modem-error",
                              "-uplink interface",
+                             "-route-fail",
                              "-name-check-fail",
                              "-systemctl-fail",
                              "-usb directory",
