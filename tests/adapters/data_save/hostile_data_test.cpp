@@ -183,7 +183,9 @@ TEST_F(HostileDataTest, ValuesOfTypesNoRecordKnowsAreKeptAndWrittenBackUnchanged
   ASSERT_THAT(lib_util::record::ToBson(m, seeded.get()), IsOk());
   seeded = WithForeignValues(std::move(seeded));
   raw.Insert(db, "devices", seeded);
-  const BsonDoc before = std::move(raw.Find(db, "devices")[0]);
+  std::vector<BsonDoc> stored = raw.Find(db, "devices");
+  ASSERT_EQ(stored.size(), 1u) << "the seeded document was not stored";
+  const BsonDoc before = std::move(stored[0]);
 
   CaptureSink sink;
   auto [all, err] = ctx->ListDevices();
