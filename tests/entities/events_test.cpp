@@ -92,6 +92,7 @@ TEST(EventRecord, JsonForm) {
 }
 
 TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
+  // clang-format off
   struct Case {
     const char* label;
     Any value;
@@ -101,15 +102,14 @@ TEST(EventRecord, ConfigChangeValuesKeepTheirElementTypes) {
       {"double", Any(12.5), R"({"parameter": "p", "old_value": 12.5})"},
       {"text", Any("on"), R"({"parameter": "p", "old_value": "on"})"},
       {"small whole", Any(3), R"({"parameter": "p", "old_value": 3})"},
-      {"large whole",
-       Any(int64_t{5000000000}),
+      {"large whole", Any(int64_t{5000000000}),
        R"({"parameter": "p", "old_value": {"$numberLong": "5000000000"}})"},
       {"boolean", Any(false), R"({"parameter": "p", "old_value": false})"},
       {"list", Any(Any::Array{Any(1), Any("a")}), R"({"parameter": "p", "old_value": [1, "a"]})"},
-      {"document",
-       Any(Any::Document{{"min", Any(2)}, {"max", Any(8.5)}}),
+      {"document", Any(Any::Document{{"min", Any(2)}, {"max", Any(8.5)}}),
        R"({"parameter": "p", "old_value": {"min": 2, "max": 8.5}})"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ConfigChange change{"p", c.value, Any(), ""};

@@ -448,40 +448,30 @@ TEST(UnitDefaultAlarm, OnlyExactGpioAndMeasureKinds) {
 TEST(UnitSensorQueries, EachAnswersItsOwnSensorOnly) {
   using Query = bool (Unit::*)() const;
   using FlagsQuery = bool (UnitFlagsAndAlarms::*)() const;
+  // clang-format off
   struct Case {
     const char* name;
     bool TechnicalError::*sensor;
     Query unit_query;
     FlagsQuery flags_query;
   } cases[] = {
-      {"tank weight",
-       &TechnicalError::GaugeError,
-       &Unit::HasTankWeightAlarm,
+      {"tank weight", &TechnicalError::GaugeError, &Unit::HasTankWeightAlarm,
        &UnitFlagsAndAlarms::HasTankWeightAlarm},
       {"hp", &TechnicalError::Hp, &Unit::HasHpAlarm, &UnitFlagsAndAlarms::HasHpAlarm},
       {"lp", &TechnicalError::Lp, &Unit::HasLpAlarm, &UnitFlagsAndAlarms::HasLpAlarm},
       {"hp gas", &TechnicalError::HpGas, &Unit::HasHpGasAlarm, &UnitFlagsAndAlarms::HasHpGasAlarm},
-      {"input temp",
-       &TechnicalError::InputTemp,
-       &Unit::HasInputTempAlarm,
+      {"input temp", &TechnicalError::InputTemp, &Unit::HasInputTempAlarm,
        &UnitFlagsAndAlarms::HasInputTempAlarm},
-      {"output temp",
-       &TechnicalError::OutputTemp,
-       &Unit::HasOutputTempAlarm,
+      {"output temp", &TechnicalError::OutputTemp, &Unit::HasOutputTempAlarm,
        &UnitFlagsAndAlarms::HasOutputTempAlarm},
-      {"discharge temp",
-       &TechnicalError::DischargeTemp,
-       &Unit::HasDischargeTempAlarm,
+      {"discharge temp", &TechnicalError::DischargeTemp, &Unit::HasDischargeTempAlarm,
        &UnitFlagsAndAlarms::HasDischargeTempAlarm},
-      {"suction temp",
-       &TechnicalError::SuctionTemp,
-       &Unit::HasSuctionTempAlarm,
+      {"suction temp", &TechnicalError::SuctionTemp, &Unit::HasSuctionTempAlarm,
        &UnitFlagsAndAlarms::HasSuctionTempAlarm},
-      {"external temp",
-       &TechnicalError::ExternalTemp,
-       &Unit::HasExternalTempAlarm,
+      {"external temp", &TechnicalError::ExternalTemp, &Unit::HasExternalTempAlarm,
        &UnitFlagsAndAlarms::HasExternalTempAlarm},
   };
+  // clang-format on
   // The unit-level alarms and the card faults answer none of the queries.
   Unit other_alarms;
   other_alarms.UnitFlagsAndAlarms.TechnicalAlarm = true;

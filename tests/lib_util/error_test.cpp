@@ -25,13 +25,13 @@ TEST(Error, NamedErrorsAreToldApartByTheirPredicates) {
     std::function<bool(const Error&)> is;
     const char* text;
   };
+  // clang-format off
   const std::vector<Case> cases = {
-      {"ElementDoesNotExists",
-       ElementDoesNotExists(),
-       IsElementDoesNotExists,
+      {"ElementDoesNotExists", ElementDoesNotExists(), IsElementDoesNotExists,
        "Element does not exists"},
       {"ErrNoDocuments", ErrNoDocuments(), IsNoDocuments, "no documents in result"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.err.message(), c.text);

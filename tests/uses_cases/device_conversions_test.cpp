@@ -63,21 +63,20 @@ struct MapCase {
 };
 
 TEST(CreateFromMap, KindComesFromAnExactType) {
+  // clang-format off
   const std::vector<MapCase> cases = {
       {"measure", R"({"type":"measure","id":"m1"})", Kind::kModuleMeasure, "measure", 0},
       {"gpio", R"({"type":"gpio","id":"g1"})", Kind::kModuleGPIO, "gpio", 0},
       {"energy", R"({"type":"energy","id":"e1"})", Kind::kModuleEnergy, "energy", 0},
-      {"controller",
-       R"({"type":"controller","id":"c1","wifi_key":"k","customer_name":"x"})",
-       Kind::kDevice,
-       "controller",
-       0},
+      {"controller", R"({"type":"controller","id":"c1","wifi_key":"k","customer_name":"x"})",
+       Kind::kDevice, "controller", 0},
       {"unit", R"({"type":"unit","id":"u1"})", Kind::kDevice, "unit", 0},
       {"capitals", R"({"type":"GPIO","id":"g2","input_defrost":true})", Kind::kDevice, "GPIO", 0},
       {"no type", R"({"id":"n1","name":"nameless"})", Kind::kDevice, "", 0},
       {"type not a text", R"({"type":7,"id":"n2"})", Kind::kDevice, "", 0},
       {"not an object", R"(["gpio"])", Kind::kDevice, "", 0},
   };
+  // clang-format on
   for (const MapCase& c : cases) {
     SCOPED_TRACE(c.name);
     CaptureSink sink;

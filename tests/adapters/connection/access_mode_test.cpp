@@ -98,22 +98,14 @@ TEST(AccessModeOperations, AnswerTheFirstRunsErrorAndSkipTheSecondRunAfterIt) {
     lib_util::Error (*run)();
     std::string first, second, dot1, dot2, logged;
   };
+  // clang-format off
   const Op ops[] = {
-      {"activate",
-       connection::ActivateAcessMode,
-       "start",
-       "enable",
-       "access mode~~in progress.",
-       "access mode~~in progress..",
-       "Access point not started: "},
-      {"deactivate",
-       connection::DeactivateAcessMode,
-       "stop",
-       "disable",
-       "Disable~~in progress.",
-       "Disable~~in progress..",
-       "Access point not stopped: "},
+      {"activate", connection::ActivateAcessMode, "start", "enable", "access mode~~in progress.",
+       "access mode~~in progress..", "Access point not started: "},
+      {"deactivate", connection::DeactivateAcessMode, "stop", "disable", "Disable~~in progress.",
+       "Disable~~in progress..", "Access point not stopped: "},
   };
+  // clang-format on
   struct Case {
     const char* name;
     bool start_fails;

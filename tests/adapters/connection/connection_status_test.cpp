@@ -96,34 +96,21 @@ TEST(GetCurrentCnxInfos, EdgeCases) {
     bool want_err;
     std::vector<std::string> want_errors;  // error-level lines
   };
+  // clang-format off
   const Case cases[] = {
-      {"no hardware address",
-       "ppp0",
-       "100.64.12.7",
-       "",
-       "ffffffff",
-       false,
+      {"no hardware address", "ppp0", "100.64.12.7", "", "ffffffff", false,
        {"No able to parse MAC address : address : invalid MAC address"}},
-      {"hardware address of an odd length",
-       "wlan0",
-       "",
-       "",
-       "",
-       false,
+      {"hardware address of an odd length", "wlan0", "", "", "", false,
        {"No able to parse MAC address : address 01:02:03: invalid MAC address"}},
       {"first address IPv6, an IPv4 one after it", "wlan0", "", "b8:27:eb:0a:ff:01", "", false, {}},
-      {"IPv4 address held in IPv6 form",
-       "eth1",
-       "10.20.0.9",
-       "00:1a:2b:3c:4d:5e",
-       "ffffff00",
-       false,
-       {}},
+      {"IPv4 address held in IPv6 form", "eth1", "10.20.0.9", "00:1a:2b:3c:4d:5e", "ffffff00",
+       false, {}},
       {"interface not found", "eth1", "", "", "", true, {"no such network interface: eth1"}},
       {"interface without an address", "eth1", "", "00:1a:2b:3c:4d:5e", "", false, {}},
       {"not an uplink", "eth0", "", "", "", false, {}},
       {"not an uplink", "lo", "", "", "", false, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     iface_list::FakeInterfaceList list;
     std::string n = c.name;

@@ -112,12 +112,9 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
     std::function<void(ControllerConfig&)> want;  // applied to the stored record
     int signal_calls;
   };
+  // clang-format off
   const Case cases[] = {
-      {"Wi-Fi, server found, fourth stanza dhcp",
-       "route_wlan0",
-       true,
-       "ethernet",
-       false,
+      {"Wi-Fi, server found, fourth stanza dhcp", "route_wlan0", true, "ethernet", false,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "192.168.1.50";
          c.Device.MacAddress = "b8:27:eb:0a:ff:01";
@@ -126,13 +123,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.ConnectionMessage = "Connected";
          c.ConnectionType = "wifi";
          c.Dhcp = "on";
-       },
-       0},
-      {"Ethernet /16, third stanza static, a modem present",
-       "route_eth1",
-       true,
-       "wifi",
-       true,
+       }, 0},
+      {"Ethernet /16, third stanza static, a modem present", "route_eth1", true, "wifi", true,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "10.20.0.5";
          c.Device.MacAddress = "00:1a:2b:3c:4d:5e";
@@ -141,13 +133,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.ConnectionMessage = "Connected";
          c.ConnectionType = "ethernet";
          c.Dhcp = "off";
-       },
-       0},
-      {"4G with a modem",
-       "route_ppp0",
-       true,
-       "ethernet",
-       true,
+       }, 0},
+      {"4G with a modem", "route_ppp0", true, "ethernet", true,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "100.64.12.7";
          c.Device.MacAddress = "";
@@ -159,13 +146,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.IMSI = "208150000000042";
          c.CCID = "8933150000000000042";
          c.Level = 52;
-       },
-       1},
-      {"4G without a modem: signal fields untouched",
-       "route_ppp0",
-       true,
-       "ethernet",
-       false,
+       }, 1},
+      {"4G without a modem: signal fields untouched", "route_ppp0", true, "ethernet", false,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "100.64.12.7";
          c.Device.MacAddress = "";
@@ -174,12 +156,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.ConnectionMessage = "Connected";
          c.ConnectionType = "4g";
          c.Dhcp = "";
-       },
-       0},
-      {"server not found on Ethernet: type kept, the rest refreshed",
-       "route_eth1",
-       false,
-       "wifi",
+       }, 0},
+      {"server not found on Ethernet: type kept, the rest refreshed", "route_eth1", false, "wifi",
        true,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "10.20.0.5";
@@ -188,12 +166,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.ConnectionStatus = false;
          c.ConnectionMessage = "Not connected";
          c.Dhcp = "off";
-       },
-       0},
-      {"server not found, stored type 4g: the modem is still asked",
-       "route_ppp0",
-       false,
-       "4g",
+       }, 0},
+      {"server not found, stored type 4g: the modem is still asked", "route_ppp0", false, "4g",
        true,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "100.64.12.7";
@@ -205,12 +179,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.IMSI = "208150000000042";
          c.CCID = "8933150000000000042";
          c.Level = 52;
-       },
-       1},
-      {"two default routes: the first one's interface",
-       "route_two_defaults",
-       true,
-       "ethernet",
+       }, 1},
+      {"two default routes: the first one's interface", "route_two_defaults", true, "ethernet",
        false,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "192.168.1.50";
@@ -220,13 +190,8 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.ConnectionMessage = "Connected";
          c.ConnectionType = "wifi";
          c.Dhcp = "on";
-       },
-       0},
-      {"default route on another interface",
-       "route_eth0",
-       true,
-       "wifi",
-       false,
+       }, 0},
+      {"default route on another interface", "route_eth0", true, "wifi", false,
        [](ControllerConfig& c) {
          c.Device.IpAddress = "";
          c.Device.MacAddress = "";
@@ -235,19 +200,15 @@ TEST_F(StartConnectionTest, RefreshesTheConnectionFieldsAndKeepsTheRest) {
          c.ConnectionMessage = "Connected";
          c.ConnectionType = "4g";
          c.Dhcp = "";
-       },
-       0},
-      {"no default route: not connected, nothing else measured",
-       "route_no_default",
-       true,
-       "wifi",
+       }, 0},
+      {"no default route: not connected, nothing else measured", "route_no_default", true, "wifi",
        true,
        [](ControllerConfig& c) {
          c.ConnectionStatus = false;
          c.ConnectionMessage = "Not connected";
-       },
-       0},
+       }, 0},
   };
+  // clang-format on
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     raw.DropDatabase(db);
@@ -291,26 +252,22 @@ TEST_F(StartConnectionTest, NoDefaultRouteStoresNotConnectedWithTheReason) {
     Level level;
     std::string logged;
   };
+  // clang-format off
   const Case cases[] = {
-      {"no default line",
-       [&] { Route("route_no_default"); },
-       Level::Warn,
+      {"no default line", [&] { Route("route_no_default"); }, Level::Warn,
        "Connection status: not connected, no default route"},
       {"a default line of too few columns",
        [&] { runner.SetAnswer(kRoute, "Kernel IP routing table\ndefault 10.20.0.1 UG eth1\n"); },
-       Level::Warn,
-       "Connection status: not connected, no default route"},
-      {"route program fails",
-       [&] { runner.SetAnswer(kRoute, ReadFixture("route_eth1"), 3); },
+       Level::Warn, "Connection status: not connected, no default route"},
+      {"route program fails", [&] { runner.SetAnswer(kRoute, ReadFixture("route_eth1"), 3); },
        Level::Error,
        "Connection status: not connected, the routing table cannot be read: "
        "/sbin/route: exit status 3"},
-      {"route program missing",
-       [&] { runner.SetStartFailure(kRoute); },
-       Level::Error,
+      {"route program missing", [&] { runner.SetStartFailure(kRoute); }, Level::Error,
        "Connection status: not connected, the routing table cannot be read: "
        "/sbin/route: cannot start: No such file or directory"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     runner.Clear();

@@ -199,28 +199,20 @@ TEST_F(DeviceStoreTest, SavesWithoutTheirKeyAreRefusedAndWriteNothing) {
     const char* error;
     const char* warning;
   };
+  // clang-format off
   const Case cases[] = {
-      {"SaveGpio",
-       [&] { return ctx->SaveGpio(no_mac); },
-       "MAC address is empty",
+      {"SaveGpio", [&] { return ctx->SaveGpio(no_mac); }, "MAC address is empty",
        "Trying to save a device with an empty mac address"},
-      {"SaveMeasure",
-       [&] { return ctx->SaveMeasure(no_mac_m); },
-       "MAC address is empty",
+      {"SaveMeasure", [&] { return ctx->SaveMeasure(no_mac_m); }, "MAC address is empty",
        "Trying to save a device with an empty mac address"},
-      {"SaveEnergy",
-       [&] { return ctx->SaveEnergy(no_id); },
-       "ID is empty",
+      {"SaveEnergy", [&] { return ctx->SaveEnergy(no_id); }, "ID is empty",
        "Trying to save a device with an empty id"},
-      {"SaveDevice",
-       [&] { return ctx->SaveDevice(IDevice(Head("", "gpio", "u"))); },
-       "ID is empty",
-       "Trying to save a device with an empty id"},
-      {"SaveDevice nil",
-       [&] { return ctx->SaveDevice(IDevice()); },
-       "ID is empty",
+      {"SaveDevice", [&] { return ctx->SaveDevice(IDevice(Head("", "gpio", "u"))); },
+       "ID is empty", "Trying to save a device with an empty id"},
+      {"SaveDevice nil", [&] { return ctx->SaveDevice(IDevice()); }, "ID is empty",
        "Trying to save a device with an empty id"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     CaptureSink sink;
     EXPECT_EQ(c.save().message(), c.error) << c.name;

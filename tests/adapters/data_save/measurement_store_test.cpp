@@ -118,25 +118,22 @@ TEST_F(MeasurementStoreTest, DayAndRangeWindowsExcludeBothBounds) {
   }
   const std::set<std::string> whole_day = {
       "start+1ms", "noon", "23:59:58.999", "23:59:59", "23:59:59.5"};
+  // clang-format off
   WindowCase cases[] = {
-      {"ForDay",
-       Ids([&] { return ctx->GetOutputDataForDay("u", day); }),
+      {"ForDay", Ids([&] { return ctx->GetOutputDataForDay("u", day); }),
        {"start+1ms", "noon", "23:59:58.999"}},
       {"TimeRange day",
-       Ids([&] { return ctx->GetOutputDataTimeRange("u", day, day + hours(24)); }),
-       whole_day},
+       Ids([&] { return ctx->GetOutputDataTimeRange("u", day, day + hours(24)); }), whole_day},
       {"TimeRange (u,t,t)", Ids([&] { return ctx->GetOutputDataTimeRange("u", noon, noon); }), {}},
       {"TimeRange other unit",
-       Ids([&] { return ctx->GetOutputDataTimeRange("v", day, day + hours(24)); }),
-       {"other unit"}},
+       Ids([&] { return ctx->GetOutputDataTimeRange("v", day, day + hours(24)); }), {"other unit"}},
       {"AverageTimeRange day",
-       Ids([&] { return ctx->GetAverageOutputTimeRange("u", day, day + hours(24)); }),
-       whole_day},
+       Ids([&] { return ctx->GetAverageOutputTimeRange("u", day, day + hours(24)); }), whole_day},
       {"AverageTimeRange (u,t,t)",
-       Ids([&] { return ctx->GetAverageOutputTimeRange("u", noon, noon); }),
-       {}},
+       Ids([&] { return ctx->GetAverageOutputTimeRange("u", noon, noon); }), {}},
       {"ForDay unknown unit", Ids([&] { return ctx->GetOutputDataForDay("w", day); }), {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     auto [ids, err] = c.call();
     EXPECT_THAT(err, IsOk()) << c.name;
@@ -200,24 +197,17 @@ TEST_F(MeasurementStoreTest, AveragesSinceStartAtTheLocalHourOldestFirst) {
     const char* hour_start;       // local 10:00:00
     const char* two_hours_start;  // local 08:00:00
   };
+  // clang-format off
   const Case cases[] = {
-      {"Asia/Kolkata",
-       "2024-03-01T10:40:00+05:30",
-       "2024-03-01T09:59:59.999+05:30",
-       "2024-03-01T10:00:00+05:30",
-       "2024-03-01T08:00:00+05:30"},
-      {"Europe/Paris",
-       "2024-07-01T10:40:00+02:00",
-       "2024-07-01T09:59:59.999+02:00",
-       "2024-07-01T10:00:00+02:00",
-       "2024-07-01T08:00:00+02:00"},
+      {"Asia/Kolkata", "2024-03-01T10:40:00+05:30", "2024-03-01T09:59:59.999+05:30",
+       "2024-03-01T10:00:00+05:30", "2024-03-01T08:00:00+05:30"},
+      {"Europe/Paris", "2024-07-01T10:40:00+02:00", "2024-07-01T09:59:59.999+02:00",
+       "2024-07-01T10:00:00+02:00", "2024-07-01T08:00:00+02:00"},
       // Two hours back crosses the change to summer time (02:00 -> 03:00).
-      {"Europe/Paris",
-       "2024-03-31T04:40:00+02:00",
-       "2024-03-31T03:59:59.999+02:00",
-       "2024-03-31T04:00:00+02:00",
-       "2024-03-31T01:00:00+01:00"},
+      {"Europe/Paris", "2024-03-31T04:40:00+02:00", "2024-03-31T03:59:59.999+02:00",
+       "2024-03-31T04:00:00+02:00", "2024-03-31T01:00:00+01:00"},
   };
+  // clang-format on
   int n = 0;
   for (const auto& c : cases) {
     ScopedTz tz(c.zone);
@@ -264,32 +254,24 @@ TEST_F(MeasurementStoreTest, DeletionsKeepTheBoundAndOtherUnits) {
     const char* coll;
     std::set<std::string> left_in_coll;  // of u:-1h u:t u:+1h v:-1h v:+1h
   };
+  // clang-format off
   const Case cases[] = {
-      {"DeleteOutputData",
-       [&](auto& u) { return ctx->DeleteOutputData(u); },
-       "output_data_unit",
+      {"DeleteOutputData", [&](auto& u) { return ctx->DeleteOutputData(u); }, "output_data_unit",
        {"v:-1h", "v:+1h"}},
-      {"DeleteAverageData",
-       [&](auto& u) { return ctx->DeleteAverageData(u); },
-       "average_output_data_unit",
-       {"v:-1h", "v:+1h"}},
-      {"DeleteOldOutputData",
-       [&](auto& u) { return ctx->DeleteOldOutputData(u, t); },
-       "output_data_unit",
-       {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
-      {"DeleteOldAverageData",
-       [&](auto& u) { return ctx->DeleteOldAverageData(u, t); },
-       "average_output_data_unit",
-       {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
+      {"DeleteAverageData", [&](auto& u) { return ctx->DeleteAverageData(u); },
+       "average_output_data_unit", {"v:-1h", "v:+1h"}},
+      {"DeleteOldOutputData", [&](auto& u) { return ctx->DeleteOldOutputData(u, t); },
+       "output_data_unit", {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
+      {"DeleteOldAverageData", [&](auto& u) { return ctx->DeleteOldAverageData(u, t); },
+       "average_output_data_unit", {"u:t", "u:+1h", "v:-1h", "v:+1h"}},
       {"DeleteOutputDateGtCurrentDate",
-       [&](auto& u) { return ctx->DeleteOutputDateGtCurrentDate(u, t); },
-       "output_data_unit",
+       [&](auto& u) { return ctx->DeleteOutputDateGtCurrentDate(u, t); }, "output_data_unit",
        {"u:-1h", "u:t", "v:-1h", "v:+1h"}},
       {"DeleteAverageDateGtCurrentDate",
        [&](auto& u) { return ctx->DeleteAverageDateGtCurrentDate(u, t); },
-       "average_output_data_unit",
-       {"u:-1h", "u:t", "v:-1h", "v:+1h"}},
+       "average_output_data_unit", {"u:-1h", "u:t", "v:-1h", "v:+1h"}},
   };
+  // clang-format on
   const std::set<std::string> all = {"u:-1h", "u:t", "u:+1h", "v:-1h", "v:+1h"};
   int n = 0;
   for (const auto& c : cases) {

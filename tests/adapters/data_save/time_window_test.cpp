@@ -77,18 +77,15 @@ TEST(HoursBeforeEdges, EventWindowsHeldAtTheEndsOfTheRange) {
     int64_t hours;
     Instant want;
   };
+  // clang-format off
   const Case cases[] = {
       {"zero", now, 0, now},
       {"a day", now, 24, now - hours(24)},
       {"negative reaches into the future", now, -24, now + hours(24)},
-      {"largest fitting count, start still in range",
-       now,
-       kMaxFittingHours,
+      {"largest fitting count, start still in range", now, kMaxFittingHours,
        now - hours(kMaxFittingHours)},
-      {"largest fitting count from year 1 goes past the first instant",
-       Instant(),
-       kMaxFittingHours,
-       first},
+      {"largest fitting count from year 1 goes past the first instant", Instant(),
+       kMaxFittingHours, first},
       {"largest fitting negative count goes past the last instant", now, -kMaxFittingHours, last},
       {"count whose microseconds overflow", now, kMaxFittingHours + 1, first},
       {"int64 max", now, kInt64Max, first},
@@ -96,6 +93,7 @@ TEST(HoursBeforeEdges, EventWindowsHeldAtTheEndsOfTheRange) {
       {"from the first instant", first, 1, first},
       {"from the last instant, negative", last, -1, last},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(HoursBefore(c.now, c.hours, FirstInstant()), c.want) << c.what;
   }

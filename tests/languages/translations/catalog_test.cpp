@@ -122,14 +122,13 @@ TEST(Lookup, FixedTranslations) {
     const char* es;
     const char* de;  // nullptr: no German text
   };
+  // clang-format off
   const Row rows[] = {
       {0, "5. Test 4G", "5. Prueba 4G", "5. 4G-Test"},
       {1, "2. Etat de la~~connexion", "2. Estado de~~la conexión", "2. Status~~der Verbindung"},
       {2, "4. Support", "Ayuda", "4. Unterstützung"},
       {3, "1. Etat des~~centrales", "1. Estado de~~las unidades", "1. Zustand~~der Pflanzen"},
-      {4,
-       "3. Activation du~~point d acces",
-       "3. La pantalla~~como punto~~de acceso",
+      {4, "3. Activation du~~point d acces", "3. La pantalla~~como punto~~de acceso",
        "3. Bildschirm~~als Zugangspunkt"},
       {5, "Pas connecte", "No conectado", nullptr},
       {6, "Connecte", "Conectado", nullptr},
@@ -147,12 +146,11 @@ TEST(Lookup, FixedTranslations) {
       {50, "4.2 Redemarrer~~le controleur", "4.2 ¿Reiniciar~~el controlador?", nullptr},
       {61, "Export termine!", "Exportación~~realizada.", nullptr},
       {66, "Import termine", "Importación~~realizada.", nullptr},
-      {77,
-       "3.1 Connecte un~~ecran sur le~~wifi Glacette?",
-       "3.1 ¿Conectar~~la pantalla~~por wifi?",
-       nullptr},
+      {77, "3.1 Connecte un~~ecran sur le~~wifi Glacette?",
+       "3.1 ¿Conectar~~la pantalla~~por wifi?", nullptr},
       {78, "Point d acces~~non demarre", "Punto de acceso~~no iniciado", nullptr},
   };
+  // clang-format on
   const auto& fr = *DefaultCatalog().Find("fr_FR");
   const auto& es = *DefaultCatalog().Find("es_ES");
   const auto& de = *DefaultCatalog().Find("de_DE");

@@ -399,10 +399,10 @@ TEST(RecordBsonRead, NumbersAcrossElementTypesWithinTheFieldsRange) {
     bool ok;
     std::function<bool(const Every&)> check;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {R"({"i64": {"$numberInt": "7"}})", true, [](const Every& e) { return e.I64 == 7; }},
-      {R"({"i64": {"$numberLong": "5000000000"}})",
-       true,
+      {R"({"i64": {"$numberLong": "5000000000"}})", true,
        [](const Every& e) { return e.I64 == 5000000000; }},
       {R"({"i64": {"$numberDouble": "42.0"}})", true, [](const Every& e) { return e.I64 == 42; }},
       {R"({"i64": {"$numberDouble": "-42.0"}})", true, [](const Every& e) { return e.I64 == -42; }},
@@ -418,23 +418,21 @@ TEST(RecordBsonRead, NumbersAcrossElementTypesWithinTheFieldsRange) {
       {R"({"u8": {"$numberInt": "-1"}})", false, nullptr},
       {R"({"u8": {"$numberDouble": "3.0"}})", true, [](const Every& e) { return e.U8 == 3; }},
       {R"({"u32": {"$numberLong": "4294967296"}})", false, nullptr},
-      {R"({"u64": {"$numberLong": "9223372036854775807"}})",
-       true,
+      {R"({"u64": {"$numberLong": "9223372036854775807"}})", true,
        [](const Every& e) { return e.U64 == 9223372036854775807u; }},
-      {R"({"u64": {"$numberDouble": "1.8e19"}})",
-       true,
+      {R"({"u64": {"$numberDouble": "1.8e19"}})", true,
        [](const Every& e) { return e.U64 == 18000000000000000000u; }},
       {R"({"u64": {"$numberLong": "-1"}})", false, nullptr},
       {R"({"d": {"$numberInt": "3"}})", true, [](const Every& e) { return e.D == 3.0; }},
       {R"({"d": {"$numberLong": "5000000000"}})", true, [](const Every& e) { return e.D == 5e9; }},
       {R"({"f": {"$numberInt": "2"}})", true, [](const Every& e) { return e.F == 2.0f; }},
       {R"({"f": {"$numberDouble": "1e39"}})", false, nullptr},
-      {R"({"run": {"$numberInt": "7"}})",
-       true,
+      {R"({"run": {"$numberInt": "7"}})", true,
        [](const Every& e) { return e.Run == Mode::kAuto; }},
       {R"({"run": {"$numberInt": "40000"}})", false, nullptr},
       {R"({"shade": "red"})", true, [](const Every& e) { return e.Shade == Color::kRed; }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Every e;
     auto err = Read(c.doc, e);

@@ -233,6 +233,7 @@ TEST_F(AlarmpushTest, LogReadsAsAPassOfSingleSavesInAlarmOrder) {
 // The exit status says whether every alarm that needed a message has one.
 // Errors of the start-up index creation are logged and do not count.
 TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
+  // clang-format off
   struct Case {
     std::string name;
     std::function<void(RawMongo&, const std::string& db)> seed;
@@ -244,23 +245,17 @@ TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
          raw.Insert(db, "alerts", AlarmDoc("a1", 1));
          raw.Insert(db, "alerts", AlarmDoc("a2", 2));
          raw.Insert(db, "pending_message", BsonDoc().Text("id", "a2").Text("type", "alerts"));
-       },
-       0,
-       std::nullopt},
+       }, 0, std::nullopt},
       {"alarms do not read",
        [](RawMongo& raw, const std::string& db) {
          raw.Insert(db, "alerts", AlarmDoc("a1", 1));
          raw.Insert(db, "alerts", BsonDoc().Text("code", "not a number"));
-       },
-       1,
-       "Failed to get alarms:"},
+       }, 1, "Failed to get alarms:"},
       {"pending messages do not read",
        [](RawMongo& raw, const std::string& db) {
          raw.Insert(db, "alerts", AlarmDoc("a1", 1));
          raw.Insert(db, "pending_message", BsonDoc().Int32("id", 5).Text("type", "alerts"));
-       },
-       1,
-       "Failed to get existing pending messages:"},
+       }, 1, "Failed to get existing pending messages:"},
       {"start-up index creation fails, the pass succeeds",
        [](RawMongo& raw, const std::string& db) {
          raw.Insert(db, "alerts", AlarmDoc("a1", 1));
@@ -278,6 +273,7 @@ TEST_F(AlarmpushTest, ExitStatusSaysWhetherThePassFailed) {
        0,
        ""},  // the server's text
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     raw.DropDatabase(db);

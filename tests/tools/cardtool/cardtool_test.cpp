@@ -344,6 +344,7 @@ TEST_F(CardtoolTest, CalibrationRecordStaysOneLine) {
 }
 
 TEST_F(CardtoolTest, CalibrationWithoutAValueFromTheCardSavesNothing) {
+  // clang-format off
   struct Case {
     const char* name;
     std::map<std::string, Sim::Behaviour> card;
@@ -351,22 +352,16 @@ TEST_F(CardtoolTest, CalibrationWithoutAValueFromTheCardSavesNothing) {
     std::string failure;           // lines on standard error
     std::vector<std::string> sent;
   } cases[] = {
-      {"zero-load reply empty",
-       {{"#CAL0KG", Sim::Close()}},
-       kConfirm + kZeroPrompt,
-       "Calibration failed: the card gave no value to #CAL0KG\n",
-       {"#CAL0KG"}},
-      {"2 kg reply empty",
-       {{"#CAL0KG", Sim::Reply("1")}, {"#CAL2KG", Sim::Close()}},
+      {"zero-load reply empty", {{"#CAL0KG", Sim::Close()}}, kConfirm + kZeroPrompt,
+       "Calibration failed: the card gave no value to #CAL0KG\n", {"#CAL0KG"}},
+      {"2 kg reply empty", {{"#CAL0KG", Sim::Reply("1")}, {"#CAL2KG", Sim::Close()}},
        kConfirm + kZeroPrompt + kTwoPrompt,
-       "Calibration failed: the card gave no value to #CAL2KG\n",
-       {"#CAL0KG", "#CAL2KG"}},
-      {"2 kg reply only a line end",
-       CalibratingCard("1", "\r\n"),
+       "Calibration failed: the card gave no value to #CAL2KG\n", {"#CAL0KG", "#CAL2KG"}},
+      {"2 kg reply only a line end", CalibratingCard("1", "\r\n"),
        kConfirm + kZeroPrompt + kTwoPrompt,
-       "Calibration failed: the card gave no value to #CAL2KG\n",
-       {"#CAL0KG", "#CAL2KG"}},
+       "Calibration failed: the card gave no value to #CAL2KG\n", {"#CAL0KG", "#CAL2KG"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Sim sim("127.0.44.12", c.card);
@@ -388,6 +383,7 @@ TEST_F(CardtoolTest, EachCancellationPointSendsOnlyWhatCameBefore) {
     std::vector<std::string> sent;
     std::string err_record;  // the record line, when the dialogue got that far
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"o\n", kConfirm, {}, ""},
       {"Oui\n", kConfirm, {}, ""},
@@ -399,9 +395,9 @@ TEST_F(CardtoolTest, EachCancellationPointSendsOnlyWhatCameBefore) {
       {"O\nOK\nok\n", kConfirm + kZeroPrompt + kTwoPrompt, {"#CAL0KG"}, ""},
       {"O\nOK\nOK\nNON\n",
        kConfirm + kZeroPrompt + kTwoPrompt + kResultHeadings + kValidate + kRefused,
-       {"#CAL0KG", "#CAL2KG"},
-       "S1;0.5;2.5\n"},
+       {"#CAL0KG", "#CAL2KG"}, "S1;0.5;2.5\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answers);
     Sim sim("127.0.44.13", CalibratingCard("0.5", "2.5"));
@@ -442,6 +438,7 @@ TEST_F(CardtoolTest, EndOfInputEndsTheTool) {
   };
   const std::string ping = kPingBanner + "PONG\n";
   const std::string end = kKeyboardError + kExit;
+  // clang-format off
   const std::vector<Case> cases = {
       {"", end, kMenu, {}},
       {"P\n", ping + end, kMenu + kMenu, {"#PING"}},
@@ -452,19 +449,14 @@ TEST_F(CardtoolTest, EndOfInputEndsTheTool) {
       {"C\n", kCalStart + kAskSerial + kKeyboardError + end, kMenu + kMenu, {}},
       {"C\nS1", kCalStart + kAskSerial + kKeyboardError + end, kMenu + kMenu, {}},
       // Later answers: the text read counts; an ended input gives "" and cancels.
-      {"C\nS1\nO",
-       kCalStart + kAskSerial + Echo("S1") + kConfirm + kZeroPrompt + end,
-       kMenu + kMenu,
-       {}},
-      {"C\nS1\nO\nOK\nOK\n",
-       FullDialogue("S1") + kRefused + end,
-       kMenu + "S1;1;2\n" + kMenu,
+      {"C\nS1\nO", kCalStart + kAskSerial + Echo("S1") + kConfirm + kZeroPrompt + end,
+       kMenu + kMenu, {}},
+      {"C\nS1\nO\nOK\nOK\n", FullDialogue("S1") + kRefused + end, kMenu + "S1;1;2\n" + kMenu,
        {"#CAL0KG", "#CAL2KG"}},
-      {"C\nS1\nO\nOK\nOK\nOK",
-       FullDialogue("S1") + "file not exist\n" + end,
-       kMenu + "S1;1;2\n" + "Ajout Fichier OK:  S1;1;2\n" + kMenu,
-       {"#CAL0KG", "#CAL2KG"}},
+      {"C\nS1\nO\nOK\nOK\nOK", FullDialogue("S1") + "file not exist\n" + end,
+       kMenu + "S1;1;2\n" + "Ajout Fichier OK:  S1;1;2\n" + kMenu, {"#CAL0KG", "#CAL2KG"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
     Sim sim("127.0.44.15",

@@ -38,6 +38,7 @@ TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
     void (*append)(bson_t*);
     const char* json;
   };
+  // clang-format off
   const Case cases[] = {
       {"whole double", [](bson_t* b) { bson_append_double(b, "v", -1, 12.0); }, "12.0"},
       {"negative zero", [](bson_t* b) { bson_append_double(b, "v", -1, -0.0); }, "-0.0"},
@@ -46,31 +47,24 @@ TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
       {"infinity",
        [](bson_t* b) { bson_append_double(b, "v", -1, std::numeric_limits<double>::infinity()); },
        R"({"$numberDouble":"Infinity"})"},
-      {"nan",
-       [](bson_t* b) { bson_append_double(b, "v", -1, std::nan("")); },
+      {"nan", [](bson_t* b) { bson_append_double(b, "v", -1, std::nan("")); },
        R"({"$numberDouble":"NaN"})"},
       {"int32", [](bson_t* b) { bson_append_int32(b, "v", -1, -7); }, "-7"},
       {"int64", [](bson_t* b) { bson_append_int64(b, "v", -1, 5000000000); }, "5000000000"},
-      {"epoch",
-       [](bson_t* b) { bson_append_date_time(b, "v", -1, 0); },
+      {"epoch", [](bson_t* b) { bson_append_date_time(b, "v", -1, 0); },
        R"({"$date":"1970-01-01T00:00:00Z"})"},
-      {"milliseconds",
-       [](bson_t* b) { bson_append_date_time(b, "v", -1, 1709287200123); },
+      {"milliseconds", [](bson_t* b) { bson_append_date_time(b, "v", -1, 1709287200123); },
        R"({"$date":"2024-03-01T10:00:00.123Z"})"},
       {"last four-digit year",
        [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300799999); },
        R"({"$date":"9999-12-31T23:59:59.999Z"})"},
-      {"year 10000",
-       [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300800000); },
+      {"year 10000", [](bson_t* b) { bson_append_date_time(b, "v", -1, 253402300800000); },
        R"({"$date":{"$numberLong":"253402300800000"}})"},
-      {"before 1970",
-       [](bson_t* b) { bson_append_date_time(b, "v", -1, -1); },
+      {"before 1970", [](bson_t* b) { bson_append_date_time(b, "v", -1, -1); },
        R"({"$date":{"$numberLong":"-1"}})"},
-      {"zero instant",
-       [](bson_t* b) { bson_append_date_time(b, "v", -1, -62135596800000); },
+      {"zero instant", [](bson_t* b) { bson_append_date_time(b, "v", -1, -62135596800000); },
        R"({"$date":{"$numberLong":"-62135596800000"}})"},
-      {"text",
-       [](bson_t* b) { bson_append_utf8(b, "v", -1, "caf\xc3\xa9 \"q\" \\ \x01\n/", -1); },
+      {"text", [](bson_t* b) { bson_append_utf8(b, "v", -1, "caf\xc3\xa9 \"q\" \\ \x01\n/", -1); },
        R"("café \"q\" \\ \u0001\n/")"},
       {"embedded nul", [](bson_t* b) { bson_append_utf8(b, "v", -1, "a\0b", 3); }, R"("a\u0000b")"},
       {"bool", [](bson_t* b) { bson_append_bool(b, "v", -1, true); }, "true"},
@@ -80,8 +74,7 @@ TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
          bson_t child;
          bson_append_document_begin(b, "v", -1, &child);
          bson_append_document_end(b, &child);
-       },
-       "{}"},
+       }, "{}"},
       {"array",
        [](bson_t* b) {
          bson_t child;
@@ -89,36 +82,31 @@ TEST(RelaxedJsonWriter, WritesEachValueAsOtherReadersExpect) {
          bson_append_int32(&child, "0", -1, 1);
          bson_append_utf8(&child, "1", -1, "x", -1);
          bson_append_array_end(b, &child);
-       },
-       R"([1,"x"])"},
+       }, R"([1,"x"])"},
       {"object id",
        [](bson_t* b) {
          bson_oid_t oid;
          bson_oid_init_from_string(&oid, "65e1a7000000000000000001");
          bson_append_oid(b, "v", -1, &oid);
-       },
-       R"({"$oid":"65e1a7000000000000000001"})"},
+       }, R"({"$oid":"65e1a7000000000000000001"})"},
       {"binary",
        [](bson_t* b) {
          const uint8_t data[] = {'a', 'b', 'c', 'd'};
          bson_append_binary(b, "v", -1, BSON_SUBTYPE_USER, data, 4);
-       },
-       R"({"$binary":{"base64":"YWJjZA==","subType":"80"}})"},
-      {"regex",
-       [](bson_t* b) { bson_append_regex(b, "v", -1, "^a\"", "im"); },
+       }, R"({"$binary":{"base64":"YWJjZA==","subType":"80"}})"},
+      {"regex", [](bson_t* b) { bson_append_regex(b, "v", -1, "^a\"", "im"); },
        R"({"$regularExpression":{"pattern":"^a\"","options":"im"}})"},
-      {"timestamp",
-       [](bson_t* b) { bson_append_timestamp(b, "v", -1, 7, 2); },
+      {"timestamp", [](bson_t* b) { bson_append_timestamp(b, "v", -1, 7, 2); },
        R"({"$timestamp":{"t":7,"i":2}})"},
       {"decimal",
        [](bson_t* b) {
          bson_decimal128_t d;
          bson_decimal128_from_string("1.50", &d);
          bson_append_decimal128(b, "v", -1, &d);
-       },
-       R"({"$numberDecimal":"1.50"})"},
+       }, R"({"$numberDecimal":"1.50"})"},
       {"min key", [](bson_t* b) { bson_append_minkey(b, "v", -1); }, R"({"$minKey":1})"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     BsonDoc doc;
     c.append(doc.get());
@@ -134,30 +122,26 @@ TEST(RelaxedJsonWriter, WritesUFFFDInPlaceOfEachIllFormedSequence) {
     std::string json;  // the JSON string's content
     size_t replaced;
   };
+  // clang-format off
   const Case cases[] = {
       {"latin-1 name", "caf\xe9 ok", "caf" + r + " ok", 1},
       {"lone byte", "\xff", r, 1},
       {"stray continuation",
        "a\x80\x80"
-       "b",
-       "a" + r + r + "b",
-       2},
+       "b", "a" + r + r + "b", 2},
       {"truncated three-byte sequence",
        "\xe2\x82"
-       "A",
-       r + "A",
-       1},
+       "A", r + "A", 1},
       {"truncated at the end", "a\xf0\x9f\x98", "a" + r, 1},
       {"overlong", "\xc0\xaf", r + r, 2},
       {"surrogate", "\xed\xa0\x80", r + r + r, 3},
       {"above U+10FFFF", "\xf4\x90\x80\x80", r + r + r + r, 4},
       {"escapes around a bad byte", "\"\xff\n", "\\\"" + r + "\\n", 1},
       {"valid four-byte sequence", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", 0},
-      {"valid bounds",
-       "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf",
-       "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf",
-       0},
+      {"valid bounds", "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf",
+       "\xc2\x80\xe0\xa0\x80\xed\x9f\xbf\xf4\x8f\xbf\xbf", 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     BsonDoc doc;
     bson_append_utf8(doc.get(), "v", -1, c.text.data(), static_cast<int>(c.text.size()));

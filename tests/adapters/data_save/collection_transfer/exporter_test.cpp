@@ -28,21 +28,20 @@ TEST(ExportLine, ATextThatIsNotUtf8IsWrittenWithUFFFDAndLoggedWithTheDocumentsId
     std::string id_json;  // what the log names
     int replaced;
   };
+  // clang-format off
   const Case cases[] = {
       {"object id",
        [](bson_t* b) {
          bson_oid_t oid;
          bson_oid_init_from_string(&oid, "65e1a7000000000000000001");
          bson_append_oid(b, "_id", -1, &oid);
-       },
-       R"(_id {"$oid":"65e1a7000000000000000001"})",
-       2},
+       }, R"(_id {"$oid":"65e1a7000000000000000001"})", 2},
       {"text id, itself not UTF-8",
-       [](bson_t* b) { bson_append_utf8(b, "_id", -1, "d\xe9v", -1); },
-       "_id \"d\xEF\xBF\xBDv\"",
+       [](bson_t* b) { bson_append_utf8(b, "_id", -1, "d\xe9v", -1); }, "_id \"d\xEF\xBF\xBDv\"",
        3},
       {"no id", [](bson_t*) {}, "number 7", 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     test_support::BsonDoc doc;
     c.append_id(doc.get());

@@ -59,19 +59,18 @@ TEST(LineReader, SplitsLinesAsWritten) {
     std::vector<Read> reads;
   };
   const Read end{Status::kEnd, "", 0};
+  // clang-format off
   const Case cases[] = {
       {"empty file", "", {end}},
-      {"line ends",
-       "a\n\nbc\r\n",
+      {"line ends", "a\n\nbc\r\n",
        {{Status::kLine, "a", 1}, {Status::kLine, "", 0}, {Status::kLine, "bc\r", 3}, end}},
       {"no last line end", "a\nbc", {{Status::kLine, "a", 1}, {Status::kLine, "bc", 2}, end}},
-      {"at and past the limit",
-       "12345678\n123456789\nok\n",
+      {"at and past the limit", "12345678\n123456789\nok\n",
        {{Status::kLine, "12345678", 8}, {Status::kTooLong, "", 9}, {Status::kLine, "ok", 2}, end}},
-      {"past the limit at the end",
-       "ok\n123456789",
+      {"past the limit at the end", "ok\n123456789",
        {{Status::kLine, "ok", 2}, {Status::kTooLong, "", 9}, end}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     auto f = FileOf(c.text);
     LineReader reader(f.get(), 8);
