@@ -184,8 +184,9 @@ std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& ho
   const std::string uri = "mongodb://" + host + ":27017";
   // The connection step has its own short-lived pool: the budget bounds it
   // alone, and the context's pool is made with the options of the requests.
-  if (auto err = mongo::PingWithin(uri, kConnectBudget)) log::FatalExit(err.message());
-  auto [pool, err] = mongo::ClientPool::Create(uri, options.request_budget);
+  if (auto err = mongo::PingWithin(uri, kConnectBudget, kReplyBudget))
+    log::FatalExit(err.message());
+  auto [pool, err] = mongo::ClientPool::Create(uri, options.request_budget, options.reply_wait);
   if (err) log::FatalExit(err.message());
   log::Info("DATABASE CONNECTED");
   auto ctx = std::make_shared<mongoCtx>(database, std::move(pool));

@@ -1,11 +1,14 @@
 // The pending-message queue: references to records the publisher still has to
 // send to the remote server, in "pending_message".
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <tuple>
 
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/bulk_write.h"
 #include "adapters/data_save/mongo/requests.h"
+#include "adapters/data_save/pending_message_groups.h"
 #include "lib_util/log/logger.h"
 
 namespace data_save {
@@ -50,21 +53,25 @@ namespace {
 
 constexpr size_t kSaveBatch = 1000;
 
-// One message of a group and what became of it.
+// One message of a group and what became of it. It is reported saved only
+// when `applied` is set, which only a reply that gives it as applied and
+// acknowledged does.
 struct Queued {
   entities::PendingMessage message;
   BsonDoc doc;
   lib_util::Error refused;  // not sent: the single save's refusal
-  lib_util::Error err;      // the answer of a sent message
+  lib_util::Error err;      // why it is not saved (a sent message's answer)
+  bool applied = false;
   mongo::UpdateResult result;
 };
 
 // Sends the group's messages that are not refused as ordered bulk replace-one
-// upserts and records each one's result. Once `unreachable` is set (here or
-// by an earlier group) the rest fail with it at once.
+// upserts and records each one's result or error. Once `unreachable` is set
+// (here or by an earlier group) the rest fail with it at once.
 void SendGroup(const mongo::Collection& coll,
                std::vector<Queued>& group,
-               lib_util::Error& unreachable) {
+               lib_util::Error& unreachable,
+               const GroupSender& send) {
   std::vector<Queued*> to_send;
   for (auto& q : group) {
     if (!q.refused) to_send.push_back(&q);
@@ -80,8 +87,7 @@ void SendGroup(const mongo::Collection& coll,
     // error and the next request starts after it.
     size_t end = to_send.size();
     lib_util::Error add_refused;
-    mongo::BulkReply reply;
-    lib_util::Error request_err;
+    GroupRequest sent;
     // Sent again, once, when the first attempt sent nothing (see SendOnce).
     for (int attempt = 0; attempt < 2; ++attempt) {
       end = to_send.size();
@@ -96,42 +102,69 @@ void SendGroup(const mongo::Collection& coll,
           break;
         }
       }
-      std::tie(reply, request_err) = bulk.Execute();
-      if (!request_err || !bulk.NothingSent()) break;
+      sent = bulk.size() > 0 ? send(bulk) : GroupRequest{};
+      if (!sent.err || !sent.nothing_sent) break;
     }
-    const bool ok = !request_err;
+    const size_t count = end - pos;
+    const mongo::BulkReply& reply = sent.reply;
 
-    // Ordered: everything before the first write error was applied, the rest
-    // was not sent and goes again in the next request.
-    int64_t failed_at = -1;
-    lib_util::Error write_err;
-    if (!ok && !reply.write_errors.empty()) {
-      failed_at = reply.write_errors.front().index;
-      write_err = reply.write_errors.front().err;
-    }
-    if (!ok && failed_at < 0) {
-      if (lib_util::IsUnreachable(request_err)) unreachable = request_err;
-      for (size_t k = pos; k < end; ++k) to_send[k]->err = request_err;
-      return;
-    }
-    size_t applied = failed_at >= 0 ? static_cast<size_t>(failed_at) : end - pos;
-    const auto& upserted = reply.upserted_ids;
-    for (size_t k = 0; k < applied; ++k) {
-      mongo::UpdateResult& r = to_send[pos + k]->result;
-      auto u = upserted.find(static_cast<int64_t>(k));
-      if (u != upserted.end()) {
-        r.UpsertedCount = 1;
-        r.UpsertedID = u->second;
-      } else {
-        r.MatchedCount = r.ModifiedCount = 1;
+    // Ordered: everything before the first write error was applied, the one
+    // it names was refused, the rest was not sent and goes again in the next
+    // request. A request that failed otherwise (the connection, the server,
+    // a reply that cannot be used) leaves every message it carried unsaved,
+    // except after a write-concern error alone: all were applied, none
+    // acknowledged.
+    size_t applied = count;
+    std::optional<size_t> failed_at;
+    lib_util::Error request_err = sent.err;
+    if (sent.err) {
+      if (!reply.write_errors.empty()) {
+        int64_t at = reply.write_errors.front().index;
+        if (at >= 0 && static_cast<uint64_t>(at) < count) {
+          failed_at = static_cast<size_t>(at);
+          applied = *failed_at;
+        } else {
+          // An index of no message sent: nothing of the reply is known.
+          applied = 0;
+          request_err = lib_util::Error("the server's reply names operation " + std::to_string(at) +
+                                        " of a bulk of " + std::to_string(count));
+        }
+      } else if (reply.write_concern_errors == 0) {
+        applied = 0;
       }
     }
-    if (failed_at >= 0) {
-      to_send[pos + applied]->err = write_err;
-      pos += applied + 1;
+    // A write-concern error: what was applied is not acknowledged.
+    lib_util::Error unacknowledged;
+    if (reply.write_concern_errors > 0) {
+      unacknowledged = reply.write_concern_error ? reply.write_concern_error : sent.err;
+    }
+    const auto& upserted = reply.upserted_ids;
+    for (size_t k = 0; k < applied; ++k) {
+      Queued& q = *to_send[pos + k];
+      auto u = upserted.find(static_cast<int64_t>(k));
+      if (u != upserted.end()) {
+        q.result.UpsertedCount = 1;
+        q.result.UpsertedID = u->second;
+      } else {
+        q.result.MatchedCount = q.result.ModifiedCount = 1;
+      }
+      if (unacknowledged) {
+        q.err = unacknowledged;
+      } else {
+        q.applied = true;
+      }
+    }
+    if (failed_at) {
+      to_send[pos + *failed_at]->err = reply.write_errors.front().err;
+      pos += *failed_at + 1;
       continue;
     }
-    if (!add_refused) return;
+    for (size_t k = applied; k < count; ++k) to_send[pos + k]->err = request_err;
+    if (lib_util::IsUnreachable(request_err)) unreachable = request_err;
+    if (!add_refused) {
+      pos = end;
+      continue;
+    }
     to_send[end]->err = add_refused;
     pos = end + 1;
   }
@@ -139,12 +172,18 @@ void SendGroup(const mongo::Collection& coll,
 
 }  // namespace
 
-void mongoCtx::SavePendingMessages(
-    const std::function<std::optional<entities::PendingMessage>()>& next,
-    const std::function<void()>& before,
-    const std::function<void(const Error&)>& done) {
-  auto entry = Client();
-  auto coll = PendingMessageMongo(entry);
+GroupRequest ExecuteBulk(mongo::BulkWrite& bulk) {
+  GroupRequest r;
+  std::tie(r.reply, r.err) = bulk.Execute();
+  r.nothing_sent = bulk.NothingSent();
+  return r;
+}
+
+void SavePendingMessageGroups(const mongo::Collection& coll,
+                              const std::function<std::optional<entities::PendingMessage>()>& next,
+                              const std::function<void()>& before,
+                              const std::function<void(const lib_util::Error&)>& done,
+                              const GroupSender& send) {
   lib_util::Error unreachable;
   bool more = true;
   while (more) {
@@ -162,7 +201,7 @@ void mongoCtx::SavePendingMessages(
       if (!q.refused) ++sendable;
       group.push_back(std::move(q));
     }
-    if (sendable > 0) SendGroup(coll, group, unreachable);
+    if (sendable > 0) SendGroup(coll, group, unreachable, send);
     // The lines of each message as the single save writes them, between the
     // caller's, message by message.
     for (const auto& q : group) {
@@ -174,9 +213,21 @@ void mongoCtx::SavePendingMessages(
         continue;
       }
       log::Debugf("%v", q.result);
-      done(q.err);
+      if (q.applied) {
+        done({});
+      } else {
+        done(q.err ? q.err : lib_util::Error("pending message not acknowledged by the server"));
+      }
     }
   }
+}
+
+void mongoCtx::SavePendingMessages(
+    const std::function<std::optional<entities::PendingMessage>()>& next,
+    const std::function<void()>& before,
+    const std::function<void(const Error&)>& done) {
+  auto entry = Client();
+  SavePendingMessageGroups(PendingMessageMongo(entry), next, before, done, ExecuteBulk);
 }
 
 std::tuple<std::vector<entities::PendingMessage>, int64_t, lib_util::Error>

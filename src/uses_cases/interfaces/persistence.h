@@ -56,7 +56,10 @@ class Persistence : public GeneralPersistence {
   // lines then fall where a loop of single saves would put them. An
   // implementation may send the messages in groups (so `next` may run ahead
   // of the reports); a failing message affects only itself, except that once
-  // the server is unreachable the rest fail at once with that error.
+  // the server is unreachable the rest fail at once with that error. A
+  // message is answered saved only when the server acknowledged it: one that
+  // a failed request carried, or that a request cut short never sent, gets
+  // an error.
   virtual void SavePendingMessages(
       const std::function<std::optional<entities::PendingMessage>()>& next,
       const std::function<void()>& before,

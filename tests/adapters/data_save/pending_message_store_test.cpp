@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <set>
 
+#include "adapters/data_save/mongo/bulk_write.h"
 #include "adapters/data_save/mongo/requests.h"
+#include "adapters/data_save/pending_message_groups.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
 #include "support/store_fixture.h"
 
 using test_support::IsOk;
+using testing::Not;
 
 namespace data_save {
 namespace {
@@ -178,6 +181,13 @@ TEST_F(BatchSaveTest, AnIdThatIsNotUtf8DisturbsNoOtherResult) {
   EXPECT_EQ(total, errors[2] ? 5 : 6) << errors[2].message();
 }
 
+// An identifier that makes the message's document larger than the server
+// stores: the bulk refuses to add it, which cuts its group's request short.
+std::string OversizedId() { return std::string(mongo::kMaxDocumentBytes, 'x'); }
+
+// A message the bulk refuses, then a request that fails for a lost server:
+// the refused message gets its refusal and every other one the server's
+// error, the messages after the refused one included.
 TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
   auto [pool, err] =
       mongo::ClientPool::Create("mongodb://127.0.0.77:27017", std::chrono::milliseconds(200));
@@ -185,9 +195,135 @@ TEST(BatchSave, UnreachableServerFailsEveryMessageAtOnce) {
   mongoCtx ctx("unreachable", pool);
   std::vector<PendingMessage> msgs;
   for (int i = 0; i < 2500; ++i) msgs.push_back(Message("m" + std::to_string(i), "alerts"));
+  msgs[3].Id = OversizedId();
   auto errors = ctx.SavePendingMessages(msgs);
   ASSERT_EQ(errors.size(), msgs.size());
-  for (const auto& e : errors) EXPECT_TRUE(lib_util::IsUnreachable(e)) << e.message();
+  for (size_t i = 0; i < errors.size(); ++i) {
+    if (i == 3) {
+      EXPECT_THAT(errors[i], Not(IsOk()));
+      EXPECT_FALSE(lib_util::IsUnreachable(errors[i])) << errors[i].message();
+    } else {
+      EXPECT_TRUE(lib_util::IsUnreachable(errors[i])) << i << ": " << errors[i].message();
+    }
+  }
+}
+
+// A message is answered saved only when a reply gives it as applied and
+// acknowledged, whatever cuts its request short. Ten messages, the fifth
+// refused when added: the first request carries m0..m3, the next m5..m9. The
+// sender of each case answers for the server at the first request and sends
+// the others to the test server.
+TEST_F(BatchSaveTest, OnlyWhatTheServerAcknowledgedIsAnsweredSaved) {
+  const lib_util::Error lost = lib_util::Error::Driver(
+      "Failed to read 4 bytes: socket error or timeout", lib_util::kDriverStreamDomain, 4);
+  const lib_util::Error not_connected =
+      lib_util::Error::Driver("Failed to connect to target host", lib_util::kDriverStreamDomain, 3);
+  const lib_util::Error wce("waiting for replication timed out", lib_util::Error::kServer, 64);
+  const lib_util::Error dup("E11000 duplicate key error", lib_util::Error::kServer, 11000);
+  using Twist = std::function<GroupRequest(mongo::BulkWrite&)>;
+  struct Case {
+    std::string name;
+    Twist first;       // answers the first request
+    std::string want;  // per message: O saved, R refused when added, L lost, W the
+                       // write-concern error, D the duplicate-key error, E the
+                       // request's error for an unusable reply
+    int requests;      // requests made
+  } cases[] = {
+      {"the server is lost after a refused add",
+       [&](mongo::BulkWrite&) {
+         return GroupRequest{{}, lost, false};
+       },
+       "LLLLRLLLLL",
+       1},
+      {"a write-concern error",
+       [&](mongo::BulkWrite& b) {
+         GroupRequest r = ExecuteBulk(b);
+         r.reply.write_concern_errors = 1;
+         r.reply.write_concern_error = wce;
+         r.err = wce;
+         return r;
+       },
+       "WWWWROOOOO",
+       2},
+      {"a write error and a write-concern error",
+       [&](mongo::BulkWrite& b) {
+         GroupRequest r = ExecuteBulk(b);
+         r.reply.write_errors = {{2, dup}};
+         r.reply.write_concern_errors = 1;
+         r.reply.write_concern_error = wce;
+         r.err = dup;
+         return r;
+       },
+       "WWDOROOOOO",
+       3},
+      {"a write error at an index of no message sent",
+       [&](mongo::BulkWrite& b) {
+         GroupRequest r = ExecuteBulk(b);
+         r.reply.write_errors = {{7, dup}};
+         r.err = dup;
+         return r;
+       },
+       "EEEEROOOOO",
+       2},
+      {"the first attempt sent nothing",
+       [&](mongo::BulkWrite&) {
+         return GroupRequest{{}, not_connected, true};
+       },
+       "OOOOROOOOO",
+       3},
+  };
+  auto entry = static_cast<mongoCtx&>(*ctx).Client();
+  auto coll = entry.GetCollection(db, "pending_message");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    raw.DropDatabase(db);
+    std::vector<PendingMessage> msgs;
+    for (int i = 0; i < 10; ++i) {
+      msgs.push_back(
+          Message("m" + std::to_string(i), "alerts", kTestTime + std::chrono::seconds(i)));
+    }
+    msgs[4].Id = OversizedId();
+    int requests = 0;
+    auto send = [&](mongo::BulkWrite& b) { return ++requests == 1 ? c.first(b) : ExecuteBulk(b); };
+    size_t next = 0;
+    std::vector<lib_util::Error> errors;
+    SavePendingMessageGroups(
+        coll,
+        [&]() -> std::optional<PendingMessage> {
+          if (next == msgs.size()) return std::nullopt;
+          return msgs[next++];
+        },
+        [] {},
+        [&](const lib_util::Error& e) { errors.push_back(e); },
+        send);
+    ASSERT_EQ(errors.size(), msgs.size());
+    std::string got;
+    for (const auto& e : errors) {
+      if (!e) {
+        got += 'O';
+      } else if (e == lost) {
+        got += 'L';
+      } else if (e == wce) {
+        got += 'W';
+      } else if (e == dup) {
+        got += 'D';
+      } else if (e.message().find("over the") != std::string::npos) {
+        got += 'R';
+      } else if (e.message().find("names operation 7") != std::string::npos) {
+        got += 'E';
+      } else {
+        got += '?';
+        ADD_FAILURE() << e.message();
+      }
+    }
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(requests, c.requests);
+    for (size_t i = 0; i < msgs.size(); ++i) {
+      if (got[i] == 'O') {
+        EXPECT_EQ(raw.Count(db, "pending_message", BsonDoc().Text("id", msgs[i].Id)), 1) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

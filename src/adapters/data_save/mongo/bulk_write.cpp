@@ -1,5 +1,7 @@
 #include "adapters/data_save/mongo/bulk_write.h"
 
+#include <optional>
+
 namespace data_save::mongo {
 namespace {
 
@@ -31,6 +33,19 @@ BulkWriteError WriteErrorOf(const bson_iter_t* item) {
   return out;
 }
 
+// The bytes the document of an insert takes as sent: the driver puts an
+// ObjectId "_id" (17 bytes: type, "_id\0", 12 bytes) in front of a document
+// that has none.
+size_t InsertedBytes(DocView doc) {
+  bson_iter_t it;
+  return doc->len + (bson_iter_init_find(&it, doc, "_id") ? 0 : 17);
+}
+
+lib_util::Error TooLarge(size_t bytes) {
+  return lib_util::Error("document of " + std::to_string(bytes) + " bytes is over the " +
+                         std::to_string(kMaxDocumentBytes) + "-byte limit of the server");
+}
+
 }  // namespace
 
 BulkWrite::BulkWrite(const Collection& c, bool ordered) : server_(c.server()) {
@@ -47,6 +62,7 @@ BulkWrite::BulkWrite(BulkWrite&& o) noexcept
     : bulk_(std::exchange(o.bulk_, nullptr)),
       server_(std::move(o.server_)),
       size_(std::exchange(o.size_, 0)),
+      kind_(std::exchange(o.kind_, Kind::kNone)),
       nothing_sent_(o.nothing_sent_) {}
 
 BulkWrite& BulkWrite::operator=(BulkWrite&& o) noexcept {
@@ -55,16 +71,26 @@ BulkWrite& BulkWrite::operator=(BulkWrite&& o) noexcept {
     bulk_ = std::exchange(o.bulk_, nullptr);
     server_ = std::move(o.server_);
     size_ = std::exchange(o.size_, 0);
+    kind_ = std::exchange(o.kind_, Kind::kNone);
     nothing_sent_ = o.nothing_sent_;
   }
   return *this;
 }
 
+lib_util::Error BulkWrite::Admit(Kind kind) const {
+  if (kind_ == Kind::kNone || kind_ == kind) return {};
+  return lib_util::Error(kind == Kind::kInsert
+                             ? "an insert cannot join a bulk of replaces: one kind per bulk"
+                             : "a replace cannot join a bulk of inserts: one kind per bulk");
+}
+
 lib_util::Error BulkWrite::ReplaceOne(const BsonDoc& filter,
                                       const BsonDoc& replacement,
                                       bool upsert) {
+  if (auto err = Admit(Kind::kReplace)) return err;
   if (filter.error()) return filter.error();
   if (replacement.error()) return replacement.error();
+  if (replacement.view()->len > kMaxDocumentBytes) return TooLarge(replacement.view()->len);
   BsonDoc opts;
   if (upsert) opts.Bool("upsert", true);
   bson_error_t err;
@@ -73,6 +99,7 @@ lib_util::Error BulkWrite::ReplaceOne(const BsonDoc& filter,
     return ToError(err);
   }
   ++size_;
+  kind_ = Kind::kReplace;
   return {};
 }
 
@@ -82,6 +109,8 @@ lib_util::Error BulkWrite::InsertOne(const BsonDoc& doc, bool validate) {
 }
 
 lib_util::Error BulkWrite::InsertOne(DocView doc, bool validate) {
+  if (auto err = Admit(Kind::kInsert)) return err;
+  if (size_t bytes = InsertedBytes(doc); bytes > kMaxDocumentBytes) return TooLarge(bytes);
   BsonDoc opts;
   if (!validate) opts.Bool("validate", false);
   bson_error_t err;
@@ -89,6 +118,7 @@ lib_util::Error BulkWrite::InsertOne(DocView doc, bool validate) {
     return ToError(err);
   }
   ++size_;
+  kind_ = Kind::kInsert;
   return {};
 }
 
@@ -98,13 +128,14 @@ std::pair<BulkReply, lib_util::Error> BulkWrite::Execute() {
   BsonDoc reply;
   bson_error_t err;
   bool ok = mongoc_bulk_operation_execute(bulk_, reply.get(), &err) != 0;
-  BulkReply parsed = Parse(reply);
+  auto [parsed, unusable] = Parse(reply, size_);
+  if (unusable) return {BulkReply{}, unusable};
   if (ok) return {std::move(parsed), {}};
   nothing_sent_ = mongo::NothingSent(err);
   return {std::move(parsed), mongo::ToError(err, server_)};
 }
 
-BulkReply BulkWrite::Parse(const BsonDoc& reply) {
+std::pair<BulkReply, lib_util::Error> BulkWrite::Parse(const BsonDoc& reply, size_t operations) {
   const bson_t* doc = reply.view();
   BulkReply r;
   r.inserted = IntOf(doc, "nInserted");
@@ -112,24 +143,39 @@ BulkReply BulkWrite::Parse(const BsonDoc& reply) {
   r.modified = IntOf(doc, "nModified");
   r.upserted = IntOf(doc, "nUpserted");
   r.deleted = IntOf(doc, "nRemoved");
+  // The first index the reply gives that names no operation of the bulk.
+  std::optional<int64_t> stray;
+  auto check = [&](int64_t index) {
+    if (!stray && (index < 0 || static_cast<uint64_t>(index) >= operations)) stray = index;
+  };
   ForEachItem(doc, "writeErrors", [&](const bson_iter_t* item) {
     r.write_errors.push_back(WriteErrorOf(item));
+    check(r.write_errors.back().index);
   });
   ForEachItem(doc, "upserted", [&](const bson_iter_t* item) {
-    if (!BSON_ITER_HOLDS_DOCUMENT(item)) return;
     int64_t index = -1;
     std::string id;
-    bson_iter_t field;
-    bson_iter_recurse(item, &field);
-    while (bson_iter_next(&field)) {
-      std::string key = bson_iter_key(&field);
-      if (key == "index") index = bson_iter_as_int64(&field);
-      if (key == "_id") id = ValueJson(&field);
+    if (BSON_ITER_HOLDS_DOCUMENT(item)) {
+      bson_iter_t field;
+      bson_iter_recurse(item, &field);
+      while (bson_iter_next(&field)) {
+        std::string key = bson_iter_key(&field);
+        if (key == "index") index = bson_iter_as_int64(&field);
+        if (key == "_id") id = ValueJson(&field);
+      }
     }
+    check(index);
     r.upserted_ids[index] = id;
   });
-  ForEachItem(doc, "writeConcernErrors", [&](const bson_iter_t*) { ++r.write_concern_errors; });
-  return r;
+  ForEachItem(doc, "writeConcernErrors", [&](const bson_iter_t* item) {
+    if (r.write_concern_errors++ == 0) r.write_concern_error = WriteErrorOf(item).err;
+  });
+  if (stray) {
+    return {BulkReply{},
+            lib_util::Error("the server's reply names operation " + std::to_string(*stray) +
+                            " of a bulk of " + std::to_string(operations))};
+  }
+  return {std::move(r), {}};
 }
 
 }  // namespace data_save::mongo

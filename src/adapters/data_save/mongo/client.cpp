@@ -121,7 +121,9 @@ lib_util::Error Database::Drop() const {
 }
 
 std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
-    const std::string& uri_text, std::optional<std::chrono::milliseconds> budget) {
+    const std::string& uri_text,
+    std::optional<std::chrono::milliseconds> budget,
+    std::optional<std::chrono::milliseconds> socket_timeout) {
   InitDriver();
   bson_error_t err;
   mongoc_uri_t* uri = mongoc_uri_new_with_error(uri_text.c_str(), &err);
@@ -130,6 +132,10 @@ std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
     int32_t ms = static_cast<int32_t>(budget->count());
     mongoc_uri_set_option_as_int32(uri, MONGOC_URI_SERVERSELECTIONTIMEOUTMS, ms);
     mongoc_uri_set_option_as_int32(uri, MONGOC_URI_CONNECTTIMEOUTMS, ms);
+  }
+  if (socket_timeout) {
+    mongoc_uri_set_option_as_int32(
+        uri, MONGOC_URI_SOCKETTIMEOUTMS, static_cast<int32_t>(socket_timeout->count()));
   }
   mongoc_client_pool_t* pool = mongoc_client_pool_new_with_error(uri, &err);
   if (!pool) {
@@ -145,8 +151,10 @@ ClientPool::~ClientPool() {
   mongoc_uri_destroy(uri_);
 }
 
-lib_util::Error PingWithin(const std::string& uri_text, std::chrono::milliseconds budget) {
-  auto [pool, err] = ClientPool::Create(uri_text, budget);
+lib_util::Error PingWithin(const std::string& uri_text,
+                           std::chrono::milliseconds budget,
+                           std::optional<std::chrono::milliseconds> reply_wait) {
+  auto [pool, err] = ClientPool::Create(uri_text, budget, reply_wait);
   if (err) return err;
   return pool->Acquire().Ping(/*primary=*/true);
 }

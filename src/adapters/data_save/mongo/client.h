@@ -114,8 +114,13 @@ class ClientPool;
 
 // Connects to the server of `uri_text` and pings it with read preference
 // primary, both within `budget`, through a pool of its own that is closed
-// afterwards. Empty on success; otherwise the client's error.
-lib_util::Error PingWithin(const std::string& uri_text, std::chrono::milliseconds budget);
+// afterwards. With a `reply_wait`, the ping (and the connection's handshake)
+// fails when no reply comes within it, so a server that accepts connections
+// and never answers fails it too. Empty on success; otherwise the client's
+// error.
+lib_util::Error PingWithin(const std::string& uri_text,
+                           std::chrono::milliseconds budget,
+                           std::optional<std::chrono::milliseconds> reply_wait = std::nullopt);
 
 // A database of a client: creates and lists its collections, drops it.
 // Move-only; the client it was taken from must outlive it.
@@ -206,9 +211,14 @@ class ClientPool : public std::enable_shared_from_this<ClientPool> {
   // A pool for the connection text `uri_text`. With a `budget`, connecting
   // and server selection of every request are bounded by it; without one,
   // requests wait as the driver does by default (30 s for a server, 10 s to
-  // connect). Answers an error for an unusable text.
+  // connect). With a `socket_timeout`, a request whose server stops answering
+  // (a stalled server: the connection stays open, no reply comes) fails with
+  // a stream error after that time; without one it waits as the driver does
+  // by default (5 minutes). Answers an error for an unusable text.
   static std::pair<std::shared_ptr<ClientPool>, lib_util::Error> Create(
-      const std::string& uri_text, std::optional<std::chrono::milliseconds> budget);
+      const std::string& uri_text,
+      std::optional<std::chrono::milliseconds> budget,
+      std::optional<std::chrono::milliseconds> socket_timeout = std::nullopt);
   ~ClientPool();
   ClientPool(const ClientPool&) = delete;
   ClientPool& operator=(const ClientPool&) = delete;

@@ -139,6 +139,20 @@ TEST_F(BulkWriteTest, RefusedAddsLeaveTheBulkAsItWasAndAnEmptyBulkSendsNothing) 
   EXPECT_THAT(err, IsOk());
   EXPECT_TRUE(StoredIds().empty());
 
+  // One kind of operation per bulk: the first one added sets it.
+  BulkWrite inserts(Coll(), /*ordered=*/true);
+  ASSERT_THAT(inserts.InsertOne(Item("i", 1)), IsOk());
+  EXPECT_THAT(inserts.ReplaceOne(ById("r"), Item("r", 1), true), Not(IsOk()));
+  BulkWrite replaces(Coll(), /*ordered=*/true);
+  ASSERT_THAT(replaces.ReplaceOne(ById("r"), Item("r", 1), true), IsOk());
+  EXPECT_THAT(replaces.InsertOne(Item("i2", 1)), Not(IsOk()));
+  EXPECT_EQ(inserts.size(), 1u);
+  EXPECT_EQ(replaces.size(), 1u);
+  ASSERT_THAT(inserts.Execute().second, IsOk());
+  ASSERT_THAT(replaces.Execute().second, IsOk());
+  EXPECT_EQ(StoredIds(), (std::set<std::string>{"\"i\"", "\"r\""}));
+  raw.DropDatabase(db);
+
   // A moved bulk carries its operations; the moved-from one has none.
   BulkWrite first(Coll(), /*ordered=*/true);
   ASSERT_THAT(first.InsertOne(Item("moved", 1)), IsOk());
@@ -148,11 +162,50 @@ TEST_F(BulkWriteTest, RefusedAddsLeaveTheBulkAsItWasAndAnEmptyBulkSendsNothing) 
   EXPECT_EQ(StoredIds(), (std::set<std::string>{"\"moved\""}));
 }
 
+// A document over the server's limit is refused when added, as the server
+// would store it (an insert gets the "_id" the driver adds); one at the
+// limit is added. Nothing is sent.
+TEST(BulkWriteLimit, ADocumentOverTheServersLimitIsRefusedWhenAdded) {
+  auto pool = TestPool();
+  auto entry = pool->Acquire();
+  auto coll = entry.GetCollection("unused", "items");
+  // A document of exactly `bytes` bytes: {"_id"?: "a", "pad": "xxx..."}.
+  auto Doc = [](size_t bytes, bool with_id) {
+    BsonDoc d;
+    if (with_id) d.Text("_id", "a");
+    size_t head = d.view()->len + 1 + 4 + 4 + 1;  // type, "pad\0", length, NUL
+    d.Text("pad", std::string(bytes - head, 'x'));
+    EXPECT_EQ(d.view()->len, bytes);
+    return d;
+  };
+  struct Case {
+    const char* name;
+    bool insert;
+    BsonDoc doc;
+    bool added;
+  } cases[] = {
+      {"insert at the limit, with its _id", true, Doc(kMaxDocumentBytes, true), true},
+      {"insert one byte over", true, Doc(kMaxDocumentBytes + 1, true), false},
+      {"insert at the limit, without _id", true, Doc(kMaxDocumentBytes, false), false},
+      {"insert that fits with the driver's _id", true, Doc(kMaxDocumentBytes - 17, false), true},
+      {"replacement at the limit", false, Doc(kMaxDocumentBytes, false), true},
+      {"replacement one byte over", false, Doc(kMaxDocumentBytes + 1, false), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BulkWrite bulk(coll, /*ordered=*/true);
+    auto err = c.insert ? bulk.InsertOne(c.doc) : bulk.ReplaceOne(ById("a"), c.doc, true);
+    EXPECT_EQ(!err, c.added) << err.message();
+    EXPECT_EQ(bulk.size(), c.added ? 1u : 0u);
+  }
+}
+
 TEST(BulkReplyParse, ReadsEveryPartOfAReply) {
   BsonDoc e0, e1, not_a_doc_holder, u0, wce;
   e0.Int32("index", 4).Int32("code", 11000).Text("errmsg", "dup");
   e1.Int64("index", 6).Int32("code", 121).Text("errmsg", "invalid");
   u0.Int32("index", 1).Text("_id", "x");
+  wce.Int32("code", 64).Text("errmsg", "waiting for replication timed out");
   BsonDoc reply;
   reply.Int32("nInserted", 3)
       .Int32("nMatched", 2)
@@ -162,7 +215,8 @@ TEST(BulkReplyParse, ReadsEveryPartOfAReply) {
       .Array("writeErrors", {&e0, &e1})
       .Array("upserted", {&u0})
       .Array("writeConcernErrors", {&wce, &wce});
-  BulkReply r = BulkWrite::Parse(reply);
+  auto [r, err] = BulkWrite::Parse(reply, 7);
+  EXPECT_THAT(err, IsOk());
   EXPECT_EQ(r.inserted, 3);
   EXPECT_EQ(r.matched, 2);
   EXPECT_EQ(r.modified, 1);
@@ -176,12 +230,53 @@ TEST(BulkReplyParse, ReadsEveryPartOfAReply) {
   EXPECT_EQ(r.write_errors[1].err.code(), 121);
   EXPECT_EQ(r.upserted_ids, (std::map<int64_t, std::string>{{1, "\"x\""}}));
   EXPECT_EQ(r.write_concern_errors, 2u);
+  EXPECT_EQ(r.write_concern_error.message(), "waiting for replication timed out");
+  EXPECT_EQ(r.write_concern_error.code(), 64);
 
-  BulkReply empty = BulkWrite::Parse(BsonDoc());
+  auto [empty, empty_err] = BulkWrite::Parse(BsonDoc(), 1);
+  EXPECT_THAT(empty_err, IsOk());
   EXPECT_EQ(empty.inserted, 0);
   EXPECT_TRUE(empty.write_errors.empty());
   EXPECT_TRUE(empty.upserted_ids.empty());
   EXPECT_EQ(empty.write_concern_errors, 0u);
+  EXPECT_THAT(empty.write_concern_error, IsOk());
+}
+
+// Every index a reply gives must name an operation of the bulk; a reply
+// with one that does not is not used.
+TEST(BulkReplyParse, AnIndexOutsideTheBulkMakesTheReplyUnusable) {
+  BsonDoc in_range, past_end, negative, without_index, upsert_past_end;
+  in_range.Int32("index", 2).Int32("code", 11000).Text("errmsg", "dup");
+  past_end.Int32("index", 3).Int32("code", 11000).Text("errmsg", "dup");
+  negative.Int64("index", -1).Int32("code", 11000).Text("errmsg", "dup");
+  without_index.Int32("code", 11000).Text("errmsg", "dup");
+  upsert_past_end.Int32("index", 9).Text("_id", "x");
+  struct Case {
+    const char* name;
+    const char* key;  // "writeErrors" or "upserted"
+    const BsonDoc* item;
+    bool usable;
+  } cases[] = {
+      {"write error in range", "writeErrors", &in_range, true},
+      {"write error past the end", "writeErrors", &past_end, false},
+      {"negative write-error index", "writeErrors", &negative, false},
+      {"write error without index", "writeErrors", &without_index, false},
+      {"upsert past the end", "upserted", &upsert_past_end, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BsonDoc reply;
+    reply.Array(c.key, {c.item});
+    auto [r, err] = BulkWrite::Parse(reply, 3);
+    EXPECT_EQ(!err, c.usable) << err.message();
+    if (!c.usable) {
+      EXPECT_TRUE(r.write_errors.empty());
+      EXPECT_TRUE(r.upserted_ids.empty());
+    }
+  }
+  BsonDoc reply;
+  reply.Array("writeErrors", {&in_range, &past_end});
+  EXPECT_THAT(BulkWrite::Parse(reply, 3).second, Not(IsOk())) << "every index is checked";
 }
 
 // Two clients taken at once are never the same one: a client given back to
