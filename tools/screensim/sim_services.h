@@ -135,11 +135,13 @@ struct UsbKey {
 // The text of the mount service when no key is mounted.
 inline constexpr const char* kCannotMountText = "can't mount~~USB key";
 
-// The system service. With a mounted key, the export's files "<name>.json" of
-// the working directory are moved onto it as "<serial number>-<name>.json",
-// the names the import reads; on a full key the first move fails with
-// "mv <name>.json: No space left on device". Without a mounted key the mount
-// service answers kCannotMountText.
+// The system service. With a mounted key, the files "<name>.json" of the
+// working directory, for the names it is given (the collections the export
+// completed), are moved onto it as "<serial number>-<name>.json", the names
+// the import reads; a file that is not there fails the move as mv does
+// ("mv <name>.json: No such file or directory"); on a full key the first move
+// fails with "mv <name>.json: No space left on device". Without a mounted key
+// the mount service answers kCannotMountText.
 class SimSystem : public interfaces::System {
  public:
   SimSystem(std::shared_ptr<StepLog> log,

@@ -3,8 +3,11 @@
 #include "adapters/data_save/exportDataMongo.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
+#include <map>
 
 #include "adapters/data_save/collection_transfer/exporter.h"
 #include "languages/language/language.h"
@@ -113,20 +116,96 @@ TEST_F(ExportTest, AnExistingFileIsOverwritten) {
   EXPECT_NE(lines[0].find("\"id\":\"c\""), std::string::npos) << lines[0];
 }
 
-TEST_F(ExportTest, AFileThatCannotBeOpenedFailsThatCollectionOnly) {
-  std::filesystem::create_directory("events.json");
-  for (const auto& name : TablesDb()) raw.Insert(db, name, Doc(name));
+TEST_F(ExportTest, AFileThatCannotBeReplacedFailsThatCollectionOnlyAndIsNotMoved) {
+  // What stands in the way: an earlier file, or an earlier temporary file,
+  // that cannot be removed.
+  for (const char* obstacle : {"events.json", "events.json.part"}) {
+    SCOPED_TRACE(obstacle);
+    std::filesystem::create_directory(obstacle);
+    for (const auto& name : TablesDb()) raw.Insert(db, name, Doc(name));
+    std::vector<std::string> moved;
+    system->OnExecuteMv([&](const std::vector<std::string>& names) {
+      moved = names;
+      return Error();
+    });
+    CaptureSink sink;
+
+    Error err = ctx->ExportConfig(*system);
+
+    EXPECT_EQ(err.message(), "events" + T("output writter"));
+    EXPECT_TRUE(sink.Has(Level::Info, "error opening output stream"));
+    std::vector<std::string> others;
+    for (const auto& name : TablesDb()) {
+      if (name == "events") continue;
+      others.push_back(name);
+      EXPECT_EQ(Lines(name + ".json").size(), 1u) << name;
+      std::filesystem::remove(name + ".json");
+    }
+    EXPECT_EQ(moved, others) << "only the complete files are moved";
+    std::filesystem::remove(obstacle);
+    raw.DropDatabase(db);
+  }
+}
+
+// The working disk fills up while "output_data_unit" is written: its file is
+// cut short (a file-size limit here, so that it fails mid-way). Neither it,
+// nor a file of an earlier export under its name, reaches the move; the
+// other collections are complete when moved; no temporary file is left.
+TEST_F(ExportTest, AWorkingDiskFullMidWayLeavesNoFileOfThatCollection) {
+  const std::string big = "output_data_unit";
+  for (const auto& name : TablesDb()) {
+    if (name != big) raw.Insert(db, name, Doc(name));
+  }
+  std::vector<BsonDoc> measures;
+  for (int i = 0; i < 6000; ++i) {
+    BsonDoc d;
+    d.Text("id", "m" + std::to_string(i)).Text("pad", std::string(100, 'p'));
+    measures.push_back(std::move(d));
+  }
+  raw.InsertMany(db, big, measures);
+  WriteFile(big + ".json", "{\"id\":\"from an earlier export\"}\n");
+  std::map<std::string, size_t> lines_at_move;
+  system->OnExecuteMv([&](const std::vector<std::string>& names) {
+    for (const auto& n : names) lines_at_move[n] = Lines(n + ".json").size();
+    return Error();
+  });
   CaptureSink sink;
+
+  Error err;
+  {
+    // Files stop at 64 KiB: a write past it fails (EFBIG) instead of raising SIGXFSZ.
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = 64 * 1024;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    err = ctx->ExportConfig(*system);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+  }
+
+  EXPECT_EQ(err.message(), big + T("export writter"));
+  EXPECT_TRUE(sink.AnyContains("error writing to the output: File too large"))
+      << testing::PrintToString(sink.Messages(Level::Info));
+  std::map<std::string, size_t> expected;
+  for (const auto& name : TablesDb()) {
+    if (name != big) expected[name] = 1;
+  }
+  EXPECT_EQ(lines_at_move, expected);
+  EXPECT_FALSE(std::filesystem::exists(big + ".json"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  }
+}
+
+TEST_F(ExportTest, WhenEveryCollectionFailsNothingIsMoved) {
+  for (const auto& name : TablesDb()) std::filesystem::create_directory(name + ".json");
 
   Error err = ctx->ExportConfig(*system);
 
-  EXPECT_EQ(err.message(), "events" + T("output writter"));
-  EXPECT_TRUE(sink.Has(Level::Info, "error opening output stream"));
-  for (const auto& name : TablesDb()) {
-    if (name == "events") continue;
-    EXPECT_EQ(Lines(name + ".json").size(), 1u) << name;
-  }
-  EXPECT_EQ(system->CallsOf("ExecuteMv").size(), 1u) << "the move still runs";
+  EXPECT_THAT(err.message(), testing::EndsWith(T("output writter")));
+  EXPECT_TRUE(system->CallsOf("ExecuteMv").empty());
 }
 
 TEST_F(ExportTest, AFailingMoveAnswersItsErrorAndDropsTheExportFailures) {

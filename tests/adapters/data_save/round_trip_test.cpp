@@ -182,9 +182,13 @@ TEST_F(RoundTripTest, AnExportImportedIntoAFreshDatabaseReadsBackEqual) {
   auto [units, unitsErr] = fresh->ListUnits();
   ASSERT_THAT(unitsErr, IsOk());
   ASSERT_EQ(units.size(), 2u);
-  EXPECT_EQ(units[0].LowLevelDelay, 30u);
-  EXPECT_EQ(units[0].UnitFlagsAndAlarms.LastErrorType, 5000000000);
-  EXPECT_EQ(units[0].Equipment.Name, kAwkward);
+  // The order of a find without sort is the server's (the test server's is
+  // not the insertion order): the unit is found by its identifier.
+  const entities::Unit& u1 = units[0].Equipment.Id == "u1" ? units[0] : units[1];
+  ASSERT_EQ(u1.Equipment.Id, "u1");
+  EXPECT_EQ(u1.LowLevelDelay, 30u);
+  EXPECT_EQ(u1.UnitFlagsAndAlarms.LastErrorType, 5000000000);
+  EXPECT_EQ(u1.Equipment.Name, kAwkward);
   EXPECT_EQ(fresh->ListDevices(), ctx->ListDevices());
   EXPECT_EQ(fresh->ListEvents(), ctx->ListEvents());
   EXPECT_EQ(fresh->GetGaugeList(), ctx->GetGaugeList());

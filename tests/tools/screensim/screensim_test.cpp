@@ -408,6 +408,57 @@ TEST_F(ScreensimTest, EachFailureOfTheStandIns) {
   }
 }
 
+// The working disk fills up while the export writes the measurements (each
+// file the program writes stops at 256 blocks, its standard error being a
+// pipe): the page shows that collection's failure, the other files reach the
+// key, and none of that collection, nor a part of it.
+TEST_F(ScreensimTest, AWorkingDiskFullMidWayMovesOnlyTheCompleteFiles) {
+  std::vector<test_support::BsonDoc> measures;
+  for (int i = 0; i < 6000; ++i) {
+    test_support::BsonDoc d;
+    d.Text("id", "m" + std::to_string(i)).Text("unit_id", "1").Text("pad", std::string(100, 'p'));
+    measures.push_back(std::move(d));
+  }
+  raw.InsertMany(db, "output_data_unit", measures);
+  ProcessOptions options;
+  options.stdin_data = kToExport + "q";
+  options.cwd = usb.string();
+  ProcessResult r = RunProcess("/bin/sh",
+                               {"-c",
+                                "trap '' XFSZ; ulimit -f 256 && exec \"$0\" \"$@\"",
+                                CTL_SCREENSIM_PATH,
+                                "-h",
+                                "127.0.0.1",
+                                "-d",
+                                db,
+                                "--seed",
+                                "--usb",
+                                usb.string()},
+                               options);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back().state, 21);
+  EXPECT_EQ(frames.back().Text(), "output_data_unitexport writter") << r.out;
+  EXPECT_NE(r.err.find("error writing to the output: File too large"), std::string::npos) << r.err;
+  std::vector<std::string> moved;
+  for (const std::string& step : frames.back().steps) {
+    if (step.rfind("usb: ", 0) == 0) moved.push_back(step);
+  }
+  EXPECT_EQ(moved,
+            (std::vector<std::string>{"usb: SIM0001-controller.json",
+                                      "usb: SIM0001-equipments.json",
+                                      "usb: SIM0001-devices.json",
+                                      "usb: SIM0001-events.json",
+                                      "usb: SIM0001-average_output_data_unit.json",
+                                      "usb: SIM0001-gauge_list.json"}))
+      << r.out;
+  std::set<std::string> onKey;
+  for (const auto& entry : fs::directory_iterator(usb)) onKey.insert(entry.path().filename());
+  EXPECT_EQ(onKey.size(), 6u);
+  EXPECT_FALSE(onKey.contains("SIM0001-output_data_unit.json"));
+}
+
 // A box that was connected loses its way out: the first run stores
 // "Connected" on eth1; on the next, without a default route (or without a
 // routing table), the connection page shows that record once more, and its
