@@ -2,10 +2,12 @@
 // so the controller's publisher sends them all again.
 //
 //   alarmpush [-h host] [-d database] [-v]
+//   alarmpush -version
 //
 // Exit status (also in the usage text): 0 when every alarm that needed a
 // pending message has one, 1 when the database cannot be reached or the pass
-// logged a failure, 2 for bad options.
+// logged a failure, 2 for bad options. -version (or --version) prints the
+// package and version on standard output and exits with 0.
 #include <iostream>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "alert_sender.h"
 #include "lib_util/flags/command_line.h"
 #include "lib_util/log/logger.h"
+#include "version.h"
 
 namespace lg = lib_util::log;
 
@@ -34,10 +37,15 @@ int main(int argc, char** argv) {
   const std::string* host = flags.String("h", "localhost", "Database host IP address");
   const std::string* database = flags.String("d", "glacette_db", "Database name");
   const bool* verbose = flags.Bool("v", false, "Show verbose comments");
+  const bool* version = flags.Bool("version", false, "Print the version and exit");
   std::ostringstream usage;
   if (auto status = lib_util::flags::ParseCommandLine(flags, argc, argv, usage)) {
     std::cerr << usage.str() << kExitStatus << std::flush;
     return *status;
+  }
+  if (*version) {
+    std::cout << "alarmpush (" CTL_PACKAGE_NAME ") " CTL_VERSION "\n" << std::flush;
+    return 0;
   }
   if (*verbose) lg::SetLevel(lg::Level::Debug);
 

@@ -2,14 +2,16 @@
 //
 //   cardtool <card IP address>
 //   cardtool --help | -h
+//   cardtool --version
 //
 // Shows a menu on standard error, reads one choice per line and, for each,
 // exchanges one short command with the card on TCP port 4444. Exits only on
 // a usage error, the choice "Q" or the end of standard input, always with
-// status 1; "--help" and "-h" print the usage on standard output and exit
-// with status 0. An argument beginning with "-" is never a card address: any
-// other such argument is an unknown option (status 2). CARDTOOL_TIMEOUT_MS (milliseconds, default
-// 10000) bounds the connect and the wait for a reply.
+// status 1; "--help" and "-h" print the usage and the options on standard
+// output, "--version" the package and version, and exit with status 0. An
+// argument beginning with "-" is never a card address: any other such
+// argument is an unknown option (status 2). CARDTOOL_TIMEOUT_MS
+// (milliseconds, default 10000) bounds the connect and the wait for a reply.
 #include <stdlib.h>
 
 #include <array>
@@ -20,6 +22,7 @@
 #include "calibration.h"
 #include "card_client.h"
 #include "console.h"
+#include "version.h"
 
 namespace cardtool {
 namespace {
@@ -131,6 +134,20 @@ void Usage(void (*write)(std::string_view), const char* program) {
   write(" <Measure/Gpio IP Address>\n");
 }
 
+// --help: the usage, then the options and the exit statuses.
+void Help(const char* program) {
+  Usage(Out, program);
+  Out("Options:\n"
+      "  -h, --help     print this help and exit\n"
+      "      --version  print the version and exit\n"
+      "Environment:\n"
+      "  CARDTOOL_TIMEOUT_MS  milliseconds to wait for the card (default 10000)\n"
+      "Exit status:\n"
+      "  0  --help or --version\n"
+      "  1  the choice Q, the end of the input, or not exactly one argument\n"
+      "  2  an unknown option\n");
+}
+
 }  // namespace
 }  // namespace cardtool
 
@@ -143,7 +160,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg(argv[i]);
     if (arg == "--help" || arg == "-h") {
-      cardtool::Usage(Out, program);
+      cardtool::Help(program);
+      return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      Out("cardtool (" CTL_PACKAGE_NAME ") " CTL_VERSION "\n");
       return 0;
     }
   }

@@ -320,8 +320,27 @@ TEST(AlarmpushProcess, BadOptionsAndHelp) {
     EXPECT_NE(r.err.find("  -h string\n    \tDatabase host IP address (default \"localhost\")\n"),
               std::string::npos);
     EXPECT_NE(r.err.find("  -v\tShow verbose comments\n"), std::string::npos);
-    EXPECT_NE(r.err.find("-v\tShow verbose comments\nExit status:\n  0\t"), std::string::npos);
+    EXPECT_NE(r.err.find("  -version\n    \tPrint the version and exit\nExit status:\n  0\t"),
+              std::string::npos)
+        << r.err;
   }
+}
+
+// -version prints the package's version on standard output and touches no
+// database (the host given is never tried); -version=false runs as usual.
+TEST(AlarmpushProcess, VersionIsPrintedWithoutAPass) {
+  const std::string want = "alarmpush (refrigeration-controller) " CTL_PROJECT_VERSION "\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-version"}, {"--version"}, {"-h", "127.0.0.79", "-version"}, {"-version=true"}}) {
+    auto r = RunProcess(CTL_ALARMPUSH_PATH, args);
+    EXPECT_EQ(r.exit_status, 0) << args.back();
+    EXPECT_EQ(r.out, want);
+    EXPECT_EQ(r.err, "");
+  }
+  auto r = RunProcess(CTL_ALARMPUSH_PATH, {"-h", "127.0.0.79", "-d", "unused", "-version=false"});
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(" FATAL "), std::string::npos) << r.err;
 }
 
 // The server goes away in the middle of a pass of 20 000 alarms: the pass must

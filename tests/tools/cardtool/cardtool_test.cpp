@@ -164,6 +164,19 @@ TEST_F(CardtoolTest, UsageNeedsExactlyOneArgument) {
 TEST_F(CardtoolTest, OptionsAreNeverTakenForACardAddress) {
   const std::string usage = std::string("need start argument, ex : \n") + CTL_CARDTOOL_PATH +
                             " <Measure/Gpio IP Address>\n";
+  // --help: the usage, then the options (--version among them) and the exit statuses.
+  const std::string help =
+      usage +
+      "Options:\n"
+      "  -h, --help     print this help and exit\n"
+      "      --version  print the version and exit\n"
+      "Environment:\n"
+      "  CARDTOOL_TIMEOUT_MS  milliseconds to wait for the card (default 10000)\n"
+      "Exit status:\n"
+      "  0  --help or --version\n"
+      "  1  the choice Q, the end of the input, or not exactly one argument\n"
+      "  2  an unknown option\n";
+  const std::string version = "cardtool (refrigeration-controller) " CTL_PROJECT_VERSION "\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -171,10 +184,13 @@ TEST_F(CardtoolTest, OptionsAreNeverTakenForACardAddress) {
     std::string err;
   };
   for (const Case& c : {
-           Case{{"--help"}, 0, usage, ""},
-           Case{{"-h"}, 0, usage, ""},
-           Case{{"127.0.44.1", "--help"}, 0, usage, ""},
-           Case{{"--version"}, 2, "", "unknown option: --version\n" + usage},
+           Case{{"--help"}, 0, help, ""},
+           Case{{"-h"}, 0, help, ""},
+           Case{{"127.0.44.1", "--help"}, 0, help, ""},
+           Case{{"--version", "--help"}, 0, help, ""},
+           Case{{"--version"}, 0, version, ""},
+           Case{{"127.0.44.1", "--version"}, 0, version, ""},
+           Case{{"-version"}, 2, "", "unknown option: -version\n" + usage},
            Case{{"-x", "127.0.44.1"}, 2, "", "unknown option: -x\n" + usage},
            Case{{"-"}, 2, "", "unknown option: -\n" + usage},
        }) {
