@@ -10,7 +10,8 @@
 //   transfer_bench import URI DB COLL FILE         the import facility, file to collection
 //
 // Each prints "<documents> <seconds>" on standard output (import: "<inserted>
-// <failed> <seconds>") and exits 0, or prints the error and exits 1.
+// <failed> <seconds>", also when it ends with an error) and exits 0, or
+// prints the error and exits 1.
 // raw-import sends the batches the import facility sends: unordered, at most
 // 1000 documents or 8 MiB. BATCH is the number of documents per reply asked of
 // the server (0: the server's default).
@@ -250,8 +251,8 @@ int Import(const char* uri, const char* db, const char* coll, const char* path) 
   auto [importer, setup] = data_save::transfer::Importer::Create({coll, db, path}, uri);
   if (setup) return Fail(setup.message + ": " + setup.err.message());
   auto [inserted, failed, err] = importer->ImportDocuments();
-  if (err) return Fail(err.message());
   std::printf("%" PRId64 " %" PRId64 " %.3f\n", inserted, failed, SecondsSince(t0));
+  if (err) return Fail(err.message());
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "adapters/data_save/collection_transfer/importer.h"
@@ -37,6 +38,11 @@ class ImportScaleTest : public TransferTest {
   // info line with the counts ("" when there is none).
   std::pair<lib_util::Error, std::string> Import(const std::string& text) {
     WriteFile(KeyFile("S", kCollection), text);
+    return ImportWritten();
+  }
+
+  // The same for the file already written.
+  std::pair<lib_util::Error, std::string> ImportWritten() {
     sink = std::make_unique<CaptureSink>();
     auto err = ImportTable(*ctx, kCollection, "S");
     std::string counts;
@@ -140,6 +146,33 @@ TEST_F(ImportScaleTest, LinesPastTheLimitsAfterAFullBatchAreRefusedAndTheImportG
                                 "line 1002: refused: the document is larger than 16777216 bytes",
                                 "line 1008: refused: the line is longer than 33554432 bytes"}));
   ExpectStoredOnce(Range(0, 1005));
+}
+
+// A line of one array of small numbers builds far more BSON than its
+// length (about 200 MB for these 30 MiB), and the last line has no end (400
+// MB, a sparse file): each is refused with its line number, neither built
+// nor held whole, and the lines around them are imported.
+TEST_F(ImportScaleTest, AHugeArrayLineAndALineWithNoEndAreRefusedWithTheirNumbers) {
+  std::string text = Line(0);
+  text += "{\"a\":[1";
+  const size_t elements = 15 * 1024 * 1024;
+  text.reserve(text.size() + 2 * elements + 100);
+  for (size_t i = 1; i < elements; ++i) text += ",1";
+  text += "]}\n";
+  ASSERT_LT(text.size(), kMaxImportLineBytes);
+  text += Line(1);
+  text += "{\"a\":\"";
+  const std::string path = KeyFile("S", kCollection);
+  WriteFile(path, text);
+  std::filesystem::resize_file(path, text.size() + 400'000'000);
+
+  auto [err, counts] = ImportWritten();
+
+  EXPECT_EQ(counts, "Imported 2 document(s) successfully, 2 failed.");
+  EXPECT_EQ(sink->Messages(Level::Error),
+            (std::vector<std::string>{"line 2: refused: the document is larger than 16777216 bytes",
+                                      "line 4: refused: the line is longer than 33554432 bytes"}));
+  ExpectStoredOnce({0, 1});
 }
 
 TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchEndsTheImportKeepingTheBatch) {

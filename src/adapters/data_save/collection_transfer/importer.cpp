@@ -28,14 +28,20 @@ struct BatchResult {
   Error err;
 };
 
-// Sends one unordered insert batch. The documents the server refused one by
-// one count as failed; any other failure is answered.
-BatchResult Execute(const mongo::Collection& coll, const std::vector<mongo::BsonDoc>& docs) {
+// Sends one unordered insert batch of BSON documents, each freed once the
+// driver holds its own copy. The documents the server refused one by one
+// count as failed; any other failure is answered.
+BatchResult Execute(const mongo::Collection& coll, std::vector<std::string>& docs) {
   BatchResult r;
   mongo::BulkWrite bulk(coll, /*ordered=*/false);
-  for (const auto& doc : docs) {
+  for (auto& doc : docs) {
+    bson_t view;
     // The server judges the documents; the client does not refuse keys of its own.
-    if (bulk.InsertOne(doc, /*validate=*/false)) ++r.failed;  // refused before sending
+    if (!bson_init_static(&view, reinterpret_cast<const uint8_t*>(doc.data()), doc.size()) ||
+        bulk.InsertOne(&view, /*validate=*/false)) {
+      ++r.failed;  // refused before sending
+    }
+    std::string().swap(doc);
   }
   const auto sent = static_cast<int64_t>(bulk.size());
   if (sent == 0) return r;
@@ -51,9 +57,10 @@ BatchResult Execute(const mongo::Collection& coll, const std::vector<mongo::Bson
   return r;
 }
 
-// The documents read, in batches, with the running counts. A full batch goes
-// to the server on a thread of its own while the next one is read; at most
-// one batch is in flight.
+// The documents read, in batches, with the running counts. A batch goes to
+// the server on a thread of its own while the next one is read; at most one
+// batch is in flight. A batch holds at most kImportBatchDocuments documents
+// and kImportBatchBytes bytes, or one larger document.
 class Batches {
  public:
   explicit Batches(const mongo::Collection& coll) : coll_(coll) {}
@@ -63,11 +70,15 @@ class Batches {
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
 
-  // Adds a document, sending the batch when full; an error (of the batch
-  // sent before) ends the import.
-  Error Add(mongo::BsonDoc doc) {
-    bytes_ += doc.view()->len;
+  // Adds a BSON document (taken; `doc` is left empty), sending a batch when
+  // full; an error (of the batch sent before) ends the import.
+  Error Add(std::string& doc) {
+    if (!pending_.empty() && bytes_ + doc.size() > kImportBatchBytes) {
+      if (auto err = Send()) return err;
+    }
+    bytes_ += doc.size();
     pending_.push_back(std::move(doc));
+    doc = std::string();
     if (pending_.size() >= static_cast<size_t>(kImportBatchDocuments) ||
         bytes_ >= kImportBatchBytes) {
       return Send();
@@ -80,9 +91,9 @@ class Batches {
   Error Send() {
     if (auto err = Wait()) return err;
     if (pending_.empty()) return {};
-    inflight_ = std::async(std::launch::async, [&coll = coll_, docs = std::move(pending_)] {
-      return Execute(coll, docs);
-    });
+    inflight_ = std::async(
+        std::launch::async,
+        [&coll = coll_, docs = std::move(pending_)]() mutable { return Execute(coll, docs); });
     pending_.clear();
     bytes_ = 0;
     return {};
@@ -115,7 +126,7 @@ class Batches {
   }
 
   const mongo::Collection& coll_;
-  std::vector<mongo::BsonDoc> pending_;
+  std::vector<std::string> pending_;
   size_t bytes_ = 0;
   std::future<BatchResult> inflight_;
   int64_t imported_ = 0;
@@ -143,6 +154,7 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
   try {
     std::string_view line;
     uint64_t length = 0;
+    std::string doc;  // the BSON of the line
     for (;;) {
       auto status = reader.Next(line, length);
       if (status == LineReader::Status::kEnd) break;
@@ -156,18 +168,15 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
         continue;
       }
       if (IsBlankLine(line)) continue;
-      auto [doc, parse_err] = ParseJsonLine(line);
-      if (parse_err) {
-        err = Error("line " + std::to_string(reader.line_number()) + ": " + parse_err.message());
-        break;
-      }
-      if (doc.view()->len > kMaxDocumentBytes) {
-        batches.Refuse(
-            reader.line_number(),
-            "the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
+      if (auto parse_err = JsonLineToBson(line, doc)) {
+        if (parse_err.message().rfind("the document is larger than ", 0) != 0) {
+          err = Error("line " + std::to_string(reader.line_number()) + ": " + parse_err.message());
+          break;
+        }
+        batches.Refuse(reader.line_number(), parse_err.message());
         continue;
       }
-      if ((err = batches.Add(std::move(doc)))) break;
+      if ((err = batches.Add(doc))) break;
     }
     // What was read before a bad line is still sent.
     Error send_err = batches.Finish();

@@ -1,10 +1,11 @@
 // Importer: inserts the documents of a file, one JSON document per line
 // (relaxed or canonical Extended JSON, ejson.h), into one collection. The file
 // is read as it goes: documents are sent in unordered batches of at most 1000
-// documents or 8 MiB, each from a thread of its own while the next batch is
-// read (one batch in flight at most), and a line is read whole only up to
-// kMaxImportLineBytes, so a file of any size and content needs the memory of
-// two batches and one line.
+// documents and 8 MiB (or one larger document), each from a thread of its own
+// while the next batch is read (one batch in flight at most); a line is read
+// whole only up to kMaxImportLineBytes, and its document is built only up to
+// kMaxDocumentBytes (ejson.h), so a file of any size and content needs the
+// memory of two batches, one line and one document.
 //
 // Insert mode only: the collection is neither dropped nor emptied, and no
 // stored document is replaced. A document the server refuses (a duplicate
@@ -24,6 +25,7 @@
 #include <utility>
 
 #include "adapters/data_save/collection_transfer/connection.h"
+#include "adapters/data_save/collection_transfer/ejson.h"
 #include "adapters/data_save/collection_transfer/options.h"
 #include "lib_util/error.h"
 
@@ -31,8 +33,6 @@ namespace data_save::transfer {
 
 inline constexpr int kImportBatchDocuments = 1000;
 inline constexpr size_t kImportBatchBytes = 8 * 1024 * 1024;
-// The largest document the server stores (its maxBsonObjectSize).
-inline constexpr size_t kMaxDocumentBytes = 16 * 1024 * 1024;
 // The longest line read: the JSON form of a document of kMaxDocumentBytes
 // with room for its text (dates, escapes and base64 take more room than
 // their BSON).
