@@ -138,13 +138,14 @@ TEST_F(ImportScaleTest, LinesPastTheLimitsAfterAFullBatchAreRefusedAndTheImportG
 
   auto [err, counts] = Import(text);
 
-  EXPECT_THAT(err, IsOk());
+  EXPECT_EQ(err.message(), "error is~encountered");
   EXPECT_EQ(counts, "Imported 1005 document(s) successfully, 3 failed.");
   EXPECT_EQ(
       sink->Messages(Level::Error),
       (std::vector<std::string>{"line 1001: refused: the line is longer than 33554432 bytes",
                                 "line 1002: refused: the document is larger than 16777216 bytes",
-                                "line 1008: refused: the line is longer than 33554432 bytes"}));
+                                "line 1008: refused: the line is longer than 33554432 bytes",
+                                "Error importing documents: 3 line(s) refused"}));
   ExpectStoredOnce(Range(0, 1005));
 }
 
@@ -168,14 +169,16 @@ TEST_F(ImportScaleTest, AHugeArrayLineAndALineWithNoEndAreRefusedWithTheirNumber
 
   auto [err, counts] = ImportWritten();
 
+  EXPECT_EQ(err.message(), "error is~encountered");
   EXPECT_EQ(counts, "Imported 2 document(s) successfully, 2 failed.");
   EXPECT_EQ(sink->Messages(Level::Error),
             (std::vector<std::string>{"line 2: refused: the document is larger than 16777216 bytes",
-                                      "line 4: refused: the line is longer than 33554432 bytes"}));
+                                      "line 4: refused: the line is longer than 33554432 bytes",
+                                      "Error importing documents: 2 line(s) refused"}));
   ExpectStoredOnce({0, 1});
 }
 
-TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchEndsTheImportKeepingTheBatch) {
+TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchIsRefusedAndTheImportGoesOn) {
   std::string text;
   for (int n = 0; n < 1000; ++n) text += Line(n);
   text += "{\"n\":\n";
@@ -184,10 +187,12 @@ TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchEndsTheImportKeeping
   auto [err, counts] = Import(text);
 
   EXPECT_EQ(err.message(), "error is~encountered");
+  EXPECT_EQ(counts, "Imported 1001 document(s) successfully, 1 failed.");
   auto errors = sink->Messages(Level::Error);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("Error importing documents: line 1001: ", 0), 0u) << errors[0];
-  ExpectStoredOnce(Range(0, 1000));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("line 1001: refused: ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1], "Error importing documents: 1 line(s) refused");
+  ExpectStoredOnce(Range(0, 1001));
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ struct BatchResult {
 };
 
 // Sends one unordered insert batch of BSON documents, each freed once the
-// driver holds its own copy. The documents the server refused one by one
-// count as failed; any other failure is answered.
+// driver holds its own copy, and counts it as the reply says (CountBatch).
 BatchResult Execute(const mongo::Collection& coll, std::vector<std::string>& docs) {
   BatchResult r;
   mongo::BulkWrite bulk(coll, /*ordered=*/false);
@@ -46,14 +45,10 @@ BatchResult Execute(const mongo::Collection& coll, std::vector<std::string>& doc
   const auto sent = static_cast<int64_t>(bulk.size());
   if (sent == 0) return r;
   auto [reply, err] = bulk.Execute();
-  // Counted from the write errors: some servers answer every document sent
-  // as inserted, refused ones included.
-  int64_t refused = std::min<int64_t>(static_cast<int64_t>(reply.write_errors.size()), sent);
-  r.inserted = sent - refused;
-  r.failed += refused;
-  if (!err) return r;
-  if (refused > 0 && reply.write_concern_errors == 0 && !lib_util::IsUnreachable(err)) return r;
-  r.err = err;
+  BatchCount count = CountBatch(sent, reply, err);
+  r.inserted = count.inserted;
+  r.failed += count.failed;
+  if (count.ends_import) r.err = err;
   return r;
 }
 
@@ -109,11 +104,13 @@ class Batches {
   // Counts a line as failed without sending it, and logs why.
   void Refuse(int64_t line_number, const std::string& why) {
     ++failed_;
+    ++refused_;
     log::Errorf("line %d: refused: %s", line_number, why);
   }
 
   int64_t imported() const { return imported_; }
   int64_t failed() const { return failed_; }
+  int64_t refused() const { return refused_; }
 
  private:
   // Waits for the batch in flight, if any, and counts it.
@@ -131,11 +128,27 @@ class Batches {
   std::future<BatchResult> inflight_;
   int64_t imported_ = 0;
   int64_t failed_ = 0;
+  int64_t refused_ = 0;  // lines, among the failed
 };
 
 Error ErrnoError(const std::string& what) { return Error(what + ": " + std::strerror(errno)); }
 
 }  // namespace
+
+BatchCount CountBatch(int64_t sent, const mongo::BulkReply& reply, const Error& err) {
+  // A document the reply names as refused is never counted inserted, even
+  // when the reply's count says otherwise; none is counted twice.
+  int64_t refused = std::min<int64_t>(static_cast<int64_t>(reply.write_errors.size()), sent);
+  int64_t inserted = std::clamp<int64_t>(reply.inserted, 0, sent - refused);
+  BatchCount count{inserted, sent - inserted, false};
+  if (!err) return count;
+  // Documents refused one by one (a duplicate key) end nothing; a batch
+  // refused as a whole, a write-concern error or a lost connection ends the
+  // import, what the server did not acknowledge counted as failed.
+  count.ends_import =
+      refused == 0 || reply.write_concern_errors != 0 || lib_util::IsUnreachable(err);
+  return count;
+}
 
 std::pair<std::unique_ptr<Importer>, SetupError> Importer::Create(const ImportOptions& options,
                                                                   const std::string& uri) {
@@ -168,19 +181,19 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
         continue;
       }
       if (IsBlankLine(line)) continue;
+      // A line that does not parse, or whose document is too large.
       if (auto parse_err = JsonLineToBson(line, doc)) {
-        if (parse_err.message().rfind("the document is larger than ", 0) != 0) {
-          err = Error("line " + std::to_string(reader.line_number()) + ": " + parse_err.message());
-          break;
-        }
         batches.Refuse(reader.line_number(), parse_err.message());
         continue;
       }
       if ((err = batches.Add(doc))) break;
     }
-    // What was read before a bad line is still sent.
+    // What was read before an error is still sent.
     Error send_err = batches.Finish();
     if (!err) err = send_err;
+    if (!err && batches.refused() != 0) {
+      err = Error(std::to_string(batches.refused()) + " line(s) refused");
+    }
   } catch (const std::exception& e) {  // memory or a thread refused
     err = Error("line " + std::to_string(reader.line_number()) + ": " + e.what());
   }
