@@ -13,8 +13,8 @@
 // <failed> <seconds>", also when it ends with an error) and exits 0, or
 // prints the error and exits 1.
 // raw-import sends the batches the import facility sends: unordered, at most
-// 1000 documents or 8 MiB. BATCH is the number of documents per reply asked of
-// the server (0: the server's default).
+// 1000 documents and 8 MiB (or one larger document). BATCH is the number of
+// documents per reply asked of the server (0: the server's default).
 #include <bson/bson.h>
 
 #include <chrono>
@@ -202,6 +202,10 @@ int RawImport(const char* uri, const char* db, const char* coll_name, const char
   };
   bool eof = false;
   while (const bson_t* doc = bson_reader_read(reader.get(), &eof)) {
+    // A batch is sent before a document would take it past its bytes.
+    if (bulk && bytes + doc->len > kImportBatchBytes) {
+      if (auto err = send()) return Fail(err.message());
+    }
     if (!bulk) bulk.emplace(coll, /*ordered=*/false);
     if (auto err = bulk->InsertOne(doc, /*validate=*/false)) return Fail(err.message());
     ++count;
