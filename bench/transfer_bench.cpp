@@ -10,10 +10,11 @@
 //   transfer_bench import URI DB COLL FILE         the import facility, file to collection
 //
 // Each prints "<documents> <seconds>" on standard output (import: "<inserted>
-// <failed> <seconds>") and exits 0, or prints the error and exits 1.
+// <failed> <seconds>", also when it ends with an error) and exits 0, or
+// prints the error and exits 1.
 // raw-import sends the batches the import facility sends: unordered, at most
-// 1000 documents or 8 MiB. BATCH is the number of documents per reply asked of
-// the server (0: the server's default).
+// 1000 documents and 8 MiB (or one larger document). BATCH is the number of
+// documents per reply asked of the server (0: the server's default).
 #include <bson/bson.h>
 
 #include <chrono>
@@ -201,6 +202,10 @@ int RawImport(const char* uri, const char* db, const char* coll_name, const char
   };
   bool eof = false;
   while (const bson_t* doc = bson_reader_read(reader.get(), &eof)) {
+    // A batch is sent before a document would take it past its bytes.
+    if (bulk && bytes + doc->len > kImportBatchBytes) {
+      if (auto err = send()) return Fail(err.message());
+    }
     if (!bulk) bulk.emplace(coll, /*ordered=*/false);
     if (auto err = bulk->InsertOne(doc, /*validate=*/false)) return Fail(err.message());
     ++count;
@@ -250,8 +255,8 @@ int Import(const char* uri, const char* db, const char* coll, const char* path) 
   auto [importer, setup] = data_save::transfer::Importer::Create({coll, db, path}, uri);
   if (setup) return Fail(setup.message + ": " + setup.err.message());
   auto [inserted, failed, err] = importer->ImportDocuments();
-  if (err) return Fail(err.message());
   std::printf("%" PRId64 " %" PRId64 " %.3f\n", inserted, failed, SecondsSince(t0));
+  if (err) return Fail(err.message());
   return 0;
 }
 

@@ -1,12 +1,11 @@
 // Fuzz driver of the import's line reading: the input is a file's content,
 // cut into lines as the import reads them (each with its line end), each line
-// through the blank-line test, the pre-pass and libbson's JSON parser.
+// through the blank-line test and the line parser (ejson.h).
 // Check: a line that reads gives a document whose relaxed Extended JSON, when
 // it can be written, reads back to a document written as the very same text.
 // Documents with a key that begins with "$" are left out of that check: such
-// a key is read as a type wrapper or operator ({"$type": 5} is refused by
-// libbson), an ambiguity of the format that the stores never meet, since
-// they refuse such keys.
+// a key may be read as a type wrapper, an ambiguity of the format that the
+// stores never meet, since they refuse such keys.
 #include <bson/bson.h>
 
 #include <cstddef>

@@ -97,13 +97,13 @@ Error handleImport(const std::vector<std::string>& args) {
   }
 
   auto [imported, failed, importErr] = importer->ImportDocuments();
+  importer->Close();
+  // The counts also when the import failed: what reached the database.
+  log::Infof("Imported %d document(s) successfully, %d failed.", imported, failed);
   if (importErr) {
     log::Errorf("Error importing documents: %v", importErr);
-    importer->Close();
     return failure;
   }
-  log::Infof("Imported %d document(s) successfully, %d failed.", imported, failed);
-  importer->Close();
   return {};
 }
 

@@ -44,9 +44,12 @@ lib_util::Error ImportTable(interfaces::GeneralPersistence& persistence,
                             const std::string& controllerNumber);
 
 // Runs the import facility with an import command line ("-c", collection,
-// "-d", database, "--file=" + file, "--type=json"). No error once the file is
-// read through (documents the server refused are only counted); otherwise
-// the error "error is~encountered".
+// "-d", database, "--file=" + file, "--type=json"), and logs the counts of
+// documents imported and failed. No error once every line of the file was
+// read and sent (documents the server refused one by one, a duplicate "_id",
+// are only counted); otherwise the error "error is~encountered": a line that
+// does not parse or is too long or too large (the others still imported), an
+// unreadable file, a lost server.
 lib_util::Error handleImport(const std::vector<std::string>& args);
 
 }  // namespace data_save

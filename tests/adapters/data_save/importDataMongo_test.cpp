@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "adapters/data_save/collection_transfer/importer.h"
 #include "lib_util/log/capture_sink.h"
 #include "support/error_matchers.h"
+#include "support/private_server.h"
 #include "transfer_fixture.h"
 
 using test_support::IsOk;
@@ -91,14 +96,95 @@ TEST_F(ImportTest, EverythingAlreadyThereInsertsNothingAndIsNoError) {
   EXPECT_EQ(raw.Count(db, "events"), 3);
 }
 
-TEST_F(ImportTest, ABadLineEndsThatCollectionKeepingTheLinesBeforeIt) {
+// Each refused line is logged with its number and fails its collection;
+// the import goes on to the end of the file, every good line imported. A
+// duplicate "_id" is a counted failure and no error.
+TEST_F(ImportTest, EachRefusedLineFailsItsCollectionAndTheImportGoesOn) {
+  const std::string too_long =
+      "{\"id\":\"" + std::string(transfer::kMaxImportLineBytes, 'x') + "\"}";
+  const std::string too_large =
+      "{\"id\":\"big\",\"pad\":\"" + std::string(transfer::kMaxDocumentBytes, 'x') + "\"}";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool fails;
+    std::vector<std::string> refused;  // the start of each refusal line
+    std::string counts;
+    std::vector<std::string> stored;  // the "id" of every document stored
+  };
+  const Case cases[] = {
+      {"good lines, a blank one",
+       "{\"id\":\"e1\"}\n\n{\"id\":\"e2\"}\r\n",
+       false,
+       {},
+       "Imported 2 document(s) successfully, 0 failed.",
+       {"e1", "e2"}},
+      {"a duplicate _id",
+       "{\"_id\":1,\"id\":\"e1\"}\n{\"_id\":1,\"id\":\"again\"}\n{\"_id\":2,\"id\":\"e2\"}\n",
+       false,
+       {},
+       "Imported 2 document(s) successfully, 1 failed.",
+       {"e1", "e2"}},
+      {"a line that does not parse",
+       "{\"id\":\"e1\"}\n{\"id\": \n{\"id\":\"e3\"}\n",
+       true,
+       {"line 2: refused: "},
+       "Imported 2 document(s) successfully, 1 failed.",
+       {"e1", "e3"}},
+      {"a line over the cap",
+       "{\"id\":\"e1\"}\n" + too_long + "\n{\"id\":\"e3\"}\n",
+       true,
+       {"line 2: refused: the line is longer than 33554432 bytes"},
+       "Imported 2 document(s) successfully, 1 failed.",
+       {"e1", "e3"}},
+      {"a document over 16 MiB",
+       "{\"id\":\"e1\"}\n" + too_large + "\n{\"id\":\"e3\"}",
+       true,
+       {"line 2: refused: the document is larger than 16777216 bytes"},
+       "Imported 2 document(s) successfully, 1 failed.",
+       {"e1", "e3"}},
+      {"refusals around a duplicate",
+       "{\"_id\":1,\"id\":\"e1\"}\n[1,2]\n{\"_id\":1,\"id\":\"again\"}\n{\"id\":\"e4\"} x\n"
+       "{\"_id\":5,\"id\":\"e5\"}\n",
+       true,
+       {"line 2: refused: ", "line 4: refused: "},
+       "Imported 2 document(s) successfully, 3 failed.",
+       {"e1", "e5"}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string collection = "lines" + std::to_string(++n);
+    WriteFile(KeyFile("S", collection), c.text);
+    CaptureSink sink;
+
+    Error err = ImportTable(*ctx, collection, "S");
+
+    EXPECT_EQ(err.message(), c.fails ? "error is~encountered" : "");
+    auto refusals = WithPrefix(sink.Messages(Level::Error), "line ");
+    ASSERT_EQ(refusals.size(), c.refused.size()) << testing::PrintToString(refusals);
+    for (size_t i = 0; i < refusals.size(); ++i) {
+      EXPECT_EQ(refusals[i].rfind(c.refused[i], 0), 0u) << refusals[i];
+    }
+    EXPECT_EQ(WithPrefix(sink.Messages(Level::Info), "Imported "),
+              std::vector<std::string>{c.counts});
+    EXPECT_EQ(sink.Has(Level::Error,
+                       "Error importing documents: " + std::to_string(c.refused.size()) +
+                           " line(s) refused"),
+              c.fails);
+    std::vector<std::string> stored;
+    for (const auto& d : raw.Find(db, collection)) {
+      bson_iter_t it;
+      if (bson_iter_init_find(&it, d.view(), "id")) stored.push_back(bson_iter_utf8(&it, nullptr));
+    }
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, c.stored);
+  }
+}
+
+TEST_F(ImportTest, ARefusedLineShowsItsCollectionFailedAndTheOthersStillRun) {
   SetSerial("S");
-  WriteFile(KeyFile("S", "events"),
-            "{\"id\":\"e1\"}\n"
-            "\n"
-            "{\"id\":\"e2\"}\r\n"
-            "{\"id\": \n"
-            "{\"id\":\"e4\"}\n");
+  WriteFile(KeyFile("S", "events"), "{\"id\":\"e1\"}\n{\"id\": \n{\"id\":\"e3\"}\n");
   WriteFile(KeyFile("S", "gauge_list"), "{\"id\":\"g1\"}\n");
   CaptureSink sink;
 
@@ -107,10 +193,27 @@ TEST_F(ImportTest, ABadLineEndsThatCollectionKeepingTheLinesBeforeIt) {
   EXPECT_EQ(err.message(), "import errors: events: error is~encountered");
   EXPECT_EQ(raw.Count(db, "events"), 2);
   EXPECT_EQ(raw.Count(db, "gauge_list"), 1) << "the next collections still run";
-  auto errors = sink.Messages(Level::Error);
-  EXPECT_EQ(WithPrefix(errors, "Error importing documents: line 4: ").size(), 1u)
-      << testing::PrintToString(errors);
-  EXPECT_EQ(WithPrefix(errors, "events: error is~encountered").size(), 1u);
+  EXPECT_TRUE(sink.Has(Level::Error, "events: error is~encountered"));
+}
+
+// The server goes away after the importer connected: the documents sent
+// count as failed, not imported, and the collection fails.
+TEST_F(ImportTest, ABatchCutByALostServerCountsAsFailed) {
+  if (auto why = test_support::PrivateServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  auto data = std::filesystem::path(dir) / "server";
+  test_support::PrivateServer server("127.0.0.93", data.string());
+  ASSERT_EQ(server.Start(), "");
+  WriteFile(KeyFile("S", "events"), "{\"id\":\"e1\"}\n{\"id\":\"e2\"}\n{\"id\":\"e3\"}\n");
+  auto [importer, setup] = transfer::Importer::Create({"events", db, KeyFile("S", "events")},
+                                                      "mongodb://127.0.0.93:27017");
+  ASSERT_FALSE(setup) << setup.message;
+  server.Stop();
+
+  auto [imported, failed, err] = importer->ImportDocuments();
+
+  EXPECT_EQ(imported, 0);
+  EXPECT_EQ(failed, 3);
+  EXPECT_TRUE(lib_util::IsUnreachable(err)) << err.message();
 }
 
 TEST_F(ImportTest, TwoFailuresAreJoinedBySemicolons) {

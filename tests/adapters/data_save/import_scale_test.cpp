@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 
 #include "adapters/data_save/collection_transfer/importer.h"
@@ -37,6 +38,11 @@ class ImportScaleTest : public TransferTest {
   // info line with the counts ("" when there is none).
   std::pair<lib_util::Error, std::string> Import(const std::string& text) {
     WriteFile(KeyFile("S", kCollection), text);
+    return ImportWritten();
+  }
+
+  // The same for the file already written.
+  std::pair<lib_util::Error, std::string> ImportWritten() {
     sink = std::make_unique<CaptureSink>();
     auto err = ImportTable(*ctx, kCollection, "S");
     std::string counts;
@@ -132,17 +138,47 @@ TEST_F(ImportScaleTest, LinesPastTheLimitsAfterAFullBatchAreRefusedAndTheImportG
 
   auto [err, counts] = Import(text);
 
-  EXPECT_THAT(err, IsOk());
+  EXPECT_EQ(err.message(), "error is~encountered");
   EXPECT_EQ(counts, "Imported 1005 document(s) successfully, 3 failed.");
   EXPECT_EQ(
       sink->Messages(Level::Error),
       (std::vector<std::string>{"line 1001: refused: the line is longer than 33554432 bytes",
                                 "line 1002: refused: the document is larger than 16777216 bytes",
-                                "line 1008: refused: the line is longer than 33554432 bytes"}));
+                                "line 1008: refused: the line is longer than 33554432 bytes",
+                                "Error importing documents: 3 line(s) refused"}));
   ExpectStoredOnce(Range(0, 1005));
 }
 
-TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchEndsTheImportKeepingTheBatch) {
+// A line of one array of small numbers builds far more BSON than its
+// length (about 200 MB for these 30 MiB), and the last line has no end (400
+// MB, a sparse file): each is refused with its line number, neither built
+// nor held whole, and the lines around them are imported.
+TEST_F(ImportScaleTest, AHugeArrayLineAndALineWithNoEndAreRefusedWithTheirNumbers) {
+  std::string text = Line(0);
+  text += "{\"a\":[1";
+  const size_t elements = 15 * 1024 * 1024;
+  text.reserve(text.size() + 2 * elements + 100);
+  for (size_t i = 1; i < elements; ++i) text += ",1";
+  text += "]}\n";
+  ASSERT_LT(text.size(), kMaxImportLineBytes);
+  text += Line(1);
+  text += "{\"a\":\"";
+  const std::string path = KeyFile("S", kCollection);
+  WriteFile(path, text);
+  std::filesystem::resize_file(path, text.size() + 400'000'000);
+
+  auto [err, counts] = ImportWritten();
+
+  EXPECT_EQ(err.message(), "error is~encountered");
+  EXPECT_EQ(counts, "Imported 2 document(s) successfully, 2 failed.");
+  EXPECT_EQ(sink->Messages(Level::Error),
+            (std::vector<std::string>{"line 2: refused: the document is larger than 16777216 bytes",
+                                      "line 4: refused: the line is longer than 33554432 bytes",
+                                      "Error importing documents: 2 line(s) refused"}));
+  ExpectStoredOnce({0, 1});
+}
+
+TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchIsRefusedAndTheImportGoesOn) {
   std::string text;
   for (int n = 0; n < 1000; ++n) text += Line(n);
   text += "{\"n\":\n";
@@ -151,10 +187,12 @@ TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchEndsTheImportKeeping
   auto [err, counts] = Import(text);
 
   EXPECT_EQ(err.message(), "error is~encountered");
+  EXPECT_EQ(counts, "Imported 1001 document(s) successfully, 1 failed.");
   auto errors = sink->Messages(Level::Error);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].rfind("Error importing documents: line 1001: ", 0), 0u) << errors[0];
-  ExpectStoredOnce(Range(0, 1000));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].rfind("line 1001: refused: ", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[1], "Error importing documents: 1 line(s) refused");
+  ExpectStoredOnce(Range(0, 1001));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -457,6 +458,24 @@ TEST_F(ScreensimTest, AWorkingDiskFullMidWayMovesOnlyTheCompleteFiles) {
   for (const auto& entry : fs::directory_iterator(usb)) onKey.insert(entry.path().filename());
   EXPECT_EQ(onKey.size(), 6u);
   EXPECT_FALSE(onKey.contains("SIM0001-output_data_unit.json"));
+}
+
+// A key whose file of a collection holds a line that does not parse: the
+// other lines are imported, and the page shows that collection failed.
+TEST_F(ScreensimTest, AnImportWithARefusedLineShowsItsCollectionFailed) {
+  {
+    std::ofstream f(usb / "SIM0001-events.json");
+    f << "{\"id\":\"ev-1\",\"code\":1}\n{\"id\": \n{\"id\":\"ev-3\",\"code\":1}\n";
+  }
+  ProcessResult r = Run({"--seed", "--usb", usb.string()}, kToImport + "q");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::vector<Frame> frames = Parse(r.out);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back().state, 22);
+  EXPECT_EQ(frames.back().Text(), "import errors: events: error is\nencountered") << r.out;
+  EXPECT_NE(r.err.find("line 2: refused: "), std::string::npos) << r.err;
+  EXPECT_EQ(raw.Count(db, "events", test_support::BsonDoc().Text("id", "ev-3")), 1)
+      << "the lines after the refused one are imported";
 }
 
 // A box that was connected loses its way out: the first run stores

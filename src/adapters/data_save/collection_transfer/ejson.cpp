@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib_util/time/instant.h"
 #include "lib_util/utf8.h"
 
 namespace data_save::transfer {
@@ -333,72 +332,6 @@ struct Writer {
   }
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-size_t SkipBlanks(std::string_view s, size_t i) {
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  return i;
-}
-
-// Index of the closing quote of the string opening at `open`, or npos.
-size_t StringEnd(std::string_view s, size_t open) {
-  for (size_t i = open + 1; i < s.size(); ++i) {
-    if (s[i] == '\\') {
-      ++i;
-    } else if (s[i] == '"') {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
-// Checks that the line holds one JSON object and nothing after it, and turns
-// each {"$date":"<RFC 3339>"} into {"$date":{"$numberLong":"<ms>"}}, writing
-// the changed line to `out` (left empty when nothing changed). Syntax errors
-// inside the object are left for libbson to report.
-Error Prepare(std::string_view line, std::string& out) {
-  size_t i = SkipBlanks(line, 0);
-  if (i == line.size() || line[i] != '{') return Error("a line must hold one JSON object");
-  size_t copied = 0;
-  int depth = 0;
-  while (i < line.size()) {
-    char c = line[i];
-    if (c == '"') {
-      size_t end = StringEnd(line, i);
-      if (end == std::string_view::npos) break;
-      std::string_view token = line.substr(i, end + 1 - i);
-      i = end + 1;
-      size_t colon = SkipBlanks(line, i);
-      if (token != "\"$date\"" || colon == line.size() || line[colon] != ':') continue;
-      size_t open = SkipBlanks(line, colon + 1);
-      if (open == line.size() || line[open] != '"') continue;
-      size_t close = StringEnd(line, open);
-      if (close == std::string_view::npos) break;
-      std::string_view text = line.substr(open + 1, close - open - 1);
-      if (auto t = lib_util::Instant::ParseRFC3339(text)) {
-        out.append(line.substr(copied, open - copied));
-        out += R"({"$numberLong":")" + std::to_string(t->UnixMillis()) + "\"}";
-        copied = close + 1;
-      }
-      i = close + 1;
-      continue;
-    }
-    if (c == '{' || c == '[') {
-      ++depth;
-    } else if (c == '}' || c == ']') {
-      if (--depth == 0) {
-        if (!IsBlankLine(line.substr(i + 1))) {
-          return Error("a line must hold one JSON object and nothing after it");
-        }
-        break;
-      }
-    }
-    ++i;
-  }
-  if (copied != 0) out.append(line.substr(copied));
-  return {};
-}
-
 }  // namespace
 
 Error AppendRelaxedJson(mongo::DocView doc, std::string& out, size_t* replaced) {
@@ -413,14 +346,6 @@ Error AppendRelaxedJson(mongo::DocView doc, std::string& out, size_t* replaced) 
 Error AppendRelaxedJsonValue(const bson_iter_t* it, std::string& out) {
   Writer w{out};
   return w.Value(it);
-}
-
-bool IsBlankLine(std::string_view line) { return SkipBlanks(line, 0) == line.size(); }
-
-std::pair<mongo::BsonDoc, Error> ParseJsonLine(std::string_view line) {
-  std::string prepared;
-  if (auto err = Prepare(line, prepared)) return {mongo::BsonDoc(), err};
-  return mongo::BsonDoc::FromJson(prepared.empty() ? line : std::string_view(prepared));
 }
 
 }  // namespace data_save::transfer

@@ -28,32 +28,34 @@ struct BatchResult {
   Error err;
 };
 
-// Sends one unordered insert batch. The documents the server refused one by
-// one count as failed; any other failure is answered.
-BatchResult Execute(const mongo::Collection& coll, const std::vector<mongo::BsonDoc>& docs) {
+// Sends one unordered insert batch of BSON documents, each freed once the
+// driver holds its own copy, and counts it as the reply says (CountBatch).
+BatchResult Execute(const mongo::Collection& coll, std::vector<std::string>& docs) {
   BatchResult r;
   mongo::BulkWrite bulk(coll, /*ordered=*/false);
-  for (const auto& doc : docs) {
+  for (auto& doc : docs) {
+    bson_t view;
     // The server judges the documents; the client does not refuse keys of its own.
-    if (bulk.InsertOne(doc, /*validate=*/false)) ++r.failed;  // refused before sending
+    if (!bson_init_static(&view, reinterpret_cast<const uint8_t*>(doc.data()), doc.size()) ||
+        bulk.InsertOne(&view, /*validate=*/false)) {
+      ++r.failed;  // refused before sending
+    }
+    std::string().swap(doc);
   }
   const auto sent = static_cast<int64_t>(bulk.size());
   if (sent == 0) return r;
   auto [reply, err] = bulk.Execute();
-  // Counted from the write errors: some servers answer every document sent
-  // as inserted, refused ones included.
-  int64_t refused = std::min<int64_t>(static_cast<int64_t>(reply.write_errors.size()), sent);
-  r.inserted = sent - refused;
-  r.failed += refused;
-  if (!err) return r;
-  if (refused > 0 && reply.write_concern_errors == 0 && !lib_util::IsUnreachable(err)) return r;
-  r.err = err;
+  BatchCount count = CountBatch(sent, reply, err);
+  r.inserted = count.inserted;
+  r.failed += count.failed;
+  if (count.ends_import) r.err = err;
   return r;
 }
 
-// The documents read, in batches, with the running counts. A full batch goes
-// to the server on a thread of its own while the next one is read; at most
-// one batch is in flight.
+// The documents read, in batches, with the running counts. A batch goes to
+// the server on a thread of its own while the next one is read; at most one
+// batch is in flight. A batch holds at most kImportBatchDocuments documents
+// and kImportBatchBytes bytes, or one larger document.
 class Batches {
  public:
   explicit Batches(const mongo::Collection& coll) : coll_(coll) {}
@@ -63,11 +65,15 @@ class Batches {
   Batches(const Batches&) = delete;
   Batches& operator=(const Batches&) = delete;
 
-  // Adds a document, sending the batch when full; an error (of the batch
-  // sent before) ends the import.
-  Error Add(mongo::BsonDoc doc) {
-    bytes_ += doc.view()->len;
+  // Adds a BSON document (taken; `doc` is left empty), sending a batch when
+  // full; an error (of the batch sent before) ends the import.
+  Error Add(std::string& doc) {
+    if (!pending_.empty() && bytes_ + doc.size() > kImportBatchBytes) {
+      if (auto err = Send()) return err;
+    }
+    bytes_ += doc.size();
     pending_.push_back(std::move(doc));
+    doc = std::string();
     if (pending_.size() >= static_cast<size_t>(kImportBatchDocuments) ||
         bytes_ >= kImportBatchBytes) {
       return Send();
@@ -80,9 +86,9 @@ class Batches {
   Error Send() {
     if (auto err = Wait()) return err;
     if (pending_.empty()) return {};
-    inflight_ = std::async(std::launch::async, [&coll = coll_, docs = std::move(pending_)] {
-      return Execute(coll, docs);
-    });
+    inflight_ = std::async(
+        std::launch::async,
+        [&coll = coll_, docs = std::move(pending_)]() mutable { return Execute(coll, docs); });
     pending_.clear();
     bytes_ = 0;
     return {};
@@ -98,11 +104,13 @@ class Batches {
   // Counts a line as failed without sending it, and logs why.
   void Refuse(int64_t line_number, const std::string& why) {
     ++failed_;
+    ++refused_;
     log::Errorf("line %d: refused: %s", line_number, why);
   }
 
   int64_t imported() const { return imported_; }
   int64_t failed() const { return failed_; }
+  int64_t refused() const { return refused_; }
 
  private:
   // Waits for the batch in flight, if any, and counts it.
@@ -115,16 +123,32 @@ class Batches {
   }
 
   const mongo::Collection& coll_;
-  std::vector<mongo::BsonDoc> pending_;
+  std::vector<std::string> pending_;
   size_t bytes_ = 0;
   std::future<BatchResult> inflight_;
   int64_t imported_ = 0;
   int64_t failed_ = 0;
+  int64_t refused_ = 0;  // lines, among the failed
 };
 
 Error ErrnoError(const std::string& what) { return Error(what + ": " + std::strerror(errno)); }
 
 }  // namespace
+
+BatchCount CountBatch(int64_t sent, const mongo::BulkReply& reply, const Error& err) {
+  // A document the reply names as refused is never counted inserted, even
+  // when the reply's count says otherwise; none is counted twice.
+  int64_t refused = std::min<int64_t>(static_cast<int64_t>(reply.write_errors.size()), sent);
+  int64_t inserted = std::clamp<int64_t>(reply.inserted, 0, sent - refused);
+  BatchCount count{inserted, sent - inserted, false};
+  if (!err) return count;
+  // Documents refused one by one (a duplicate key) end nothing; a batch
+  // refused as a whole, a write-concern error or a lost connection ends the
+  // import, what the server did not acknowledge counted as failed.
+  count.ends_import =
+      refused == 0 || reply.write_concern_errors != 0 || lib_util::IsUnreachable(err);
+  return count;
+}
 
 std::pair<std::unique_ptr<Importer>, SetupError> Importer::Create(const ImportOptions& options,
                                                                   const std::string& uri) {
@@ -143,6 +167,7 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
   try {
     std::string_view line;
     uint64_t length = 0;
+    std::string doc;  // the BSON of the line
     for (;;) {
       auto status = reader.Next(line, length);
       if (status == LineReader::Status::kEnd) break;
@@ -156,22 +181,19 @@ std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
         continue;
       }
       if (IsBlankLine(line)) continue;
-      auto [doc, parse_err] = ParseJsonLine(line);
-      if (parse_err) {
-        err = Error("line " + std::to_string(reader.line_number()) + ": " + parse_err.message());
-        break;
-      }
-      if (doc.view()->len > kMaxDocumentBytes) {
-        batches.Refuse(
-            reader.line_number(),
-            "the document is larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
+      // A line that does not parse, or whose document is too large.
+      if (auto parse_err = JsonLineToBson(line, doc)) {
+        batches.Refuse(reader.line_number(), parse_err.message());
         continue;
       }
-      if ((err = batches.Add(std::move(doc)))) break;
+      if ((err = batches.Add(doc))) break;
     }
-    // What was read before a bad line is still sent.
+    // What was read before an error is still sent.
     Error send_err = batches.Finish();
     if (!err) err = send_err;
+    if (!err && batches.refused() != 0) {
+      err = Error(std::to_string(batches.refused()) + " line(s) refused");
+    }
   } catch (const std::exception& e) {  // memory or a thread refused
     err = Error("line " + std::to_string(reader.line_number()) + ": " + e.what());
   }

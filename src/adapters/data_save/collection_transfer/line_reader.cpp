@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace data_save::transfer {
 namespace {
@@ -27,14 +28,17 @@ bool LineReader::Fill() {
     // so there is always room to read.
     size_t cap = std::max(kChunk, std::min(cap_ * 2, max_line_ + 2));
     if (cap > cap_) {
-      auto grown = std::make_unique_for_overwrite<char[]>(cap);
-      if (end_ != 0) std::memcpy(grown.get(), buf_.get(), end_);
-      buf_ = std::move(grown);
+      char* grown = static_cast<char*>(std::realloc(buf_.get(), cap));
+      if (!grown) throw std::bad_alloc();
+      (void)buf_.release();
+      buf_.reset(grown);
       cap_ = cap;
       peak_ = std::max(peak_, cap_);
     }
   }
-  size_t n = std::fread(buf_.get() + end_, 1, cap_ - end_, in_);
+  // A chunk at a time: the buffer holds (and has touched) no more than the
+  // longest line so far and one chunk.
+  size_t n = std::fread(buf_.get() + end_, 1, std::min(kChunk, cap_ - end_), in_);
   end_ += n;
   if (n == 0) {
     if (std::ferror(in_)) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -46,7 +47,12 @@ class LineReader {
 
   std::FILE* in_;
   size_t max_line_;
-  std::unique_ptr<char[]> buf_;
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  // Grown with realloc: a large buffer is remapped, not copied, so a long
+  // line is never held twice.
+  std::unique_ptr<char, Free> buf_;
   size_t cap_ = 0;      // bytes of buf_
   size_t begin_ = 0;    // first byte not yet answered
   size_t end_ = 0;      // end of the bytes read

@@ -213,18 +213,152 @@ TEST(JsonLineReader, ReadsRelaxedAndCanonicalLines) {
   }
 }
 
+TEST(JsonLineReader, ReadsEveryTypeWrapperInEachOfItsForms) {
+  const std::string oid = "65e1a7000000000000000001";
+  struct Case {
+    std::string value;      // the JSON of the value of "v"
+    std::string canonical;  // libbson's canonical form of that value
+  };
+  const Case cases[] = {
+      {R"({"$oid":")" + oid + R"("})", R"({ "$oid" : ")" + oid + R"(" })"},
+      {R"({"\u0024oid":")" + oid + R"("})", R"({ "$oid" : ")" + oid + R"(" })"},
+      {R"({"$date":1709287200123})", R"({ "$date" : { "$numberLong" : "1709287200123" } })"},
+      {R"({"$numberDouble":"-Infinity"})", R"({ "$numberDouble" : "-Infinity" })"},
+      {R"({"$numberDouble":"NaN"})", R"({ "$numberDouble" : "NaN" })"},
+      {R"({"$numberDecimal":"1.50"})", R"({ "$numberDecimal" : "1.50" })"},
+      {R"({"$numberLong":"-9223372036854775808"})",
+       R"({ "$numberLong" : "-9223372036854775808" })"},
+      {R"({"$binary":{"subType":"80","base64":"YWJjZA=="}})",
+       R"({ "$binary" : { "base64" : "YWJjZA==", "subType" : "80" } })"},
+      {R"({"$binary":{"base64":"YWJjZA","subType":"0"}})",
+       R"({ "$binary" : { "base64" : "YWJjZA==", "subType" : "00" } })"},
+      {R"({"$binary":"YWJj","$type":"00"})",
+       R"({ "$binary" : { "base64" : "YWJj", "subType" : "00" } })"},
+      {R"({"$binary":{"base64":"YWJj","subType":"02"}})",
+       R"({ "$binary" : { "base64" : "YWJj", "subType" : "02" } })"},
+      {R"({"$binary":{"base64":"","subType":"00"}})",
+       R"({ "$binary" : { "base64" : "", "subType" : "00" } })"},
+      {R"({"$uuid":"00112233-4455-6677-8899-aabbccddeeff"})",
+       R"({ "$binary" : { "base64" : "ABEiM0RVZneImaq7zN3u/w==", "subType" : "04" } })"},
+      {R"({"$regularExpression":{"options":"i","pattern":"^a\"\/"}})",
+       R"({ "$regularExpression" : { "pattern" : "^a\"/", "options" : "i" } })"},
+      {R"({"$regex":"^a","$options":"im"})",
+       R"({ "$regularExpression" : { "pattern" : "^a", "options" : "im" } })"},
+      {R"({"$regex":{"$in":[1]}})", R"({ "$regex" : { "$in" : [ { "$numberInt" : "1" } ] } })"},
+      {R"({"$timestamp":{"i":2,"t":4294967295}})",
+       R"({ "$timestamp" : { "t" : 4294967295, "i" : 2 } })"},
+      {R"({"$code":"x = 1"})", R"({ "$code" : "x = 1" })"},
+      {R"({"$code":"x","$scope":{"a":1}})",
+       R"({ "$code" : "x", "$scope" : { "a" : { "$numberInt" : "1" } } })"},
+      {R"({"$symbol":"s"})", R"({ "$symbol" : "s" })"},
+      {R"({"$dbPointer":{"$id":{"$oid":")" + oid + R"("},"$ref":"c"}})",
+       R"({ "$dbPointer" : { "$ref" : "c", "$id" : { "$oid" : ")" + oid + R"(" } } })"},
+      {R"({"$minKey":1})", R"({ "$minKey" : 1 })"},
+      {R"({"$maxKey":1})", R"({ "$maxKey" : 1 })"},
+      {R"({"$undefined":true})", R"({ "$undefined" : true })"},
+      {R"({"$foo":1,"$bar":[]})", R"({ "$foo" : { "$numberInt" : "1" }, "$bar" : [  ] })"},
+      {R"("\u00e9\ud83d\ude00\/\u0000")", "\"\xc3\xa9\xf0\x9f\x98\x80/\\u0000\""},
+      {"-0", R"({ "$numberInt" : "0" })"},
+      {"-2147483649", R"({ "$numberLong" : "-2147483649" })"},
+      {"1E2", R"({ "$numberDouble" : "100.0" })"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = R"({"v":)" + c.value + "}";
+    auto [doc, err] = ParseJsonLine(line);
+    EXPECT_THAT(err, IsOk()) << line << ": " << err.message();
+    EXPECT_EQ(Canonical(doc.view()), "{ \"v\" : " + c.canonical + " }") << line;
+  }
+}
+
+TEST(JsonLineReader, AnIntegerPastSixtyFourBitsIsADouble) {
+  auto [doc, err] = ParseJsonLine(R"({"v":18446744073709551616})");
+  ASSERT_THAT(err, IsOk());
+  bson_iter_t it;
+  ASSERT_TRUE(bson_iter_init_find(&it, doc.view(), "v"));
+  ASSERT_EQ(bson_iter_type(&it), BSON_TYPE_DOUBLE);
+  EXPECT_EQ(bson_iter_double(&it), 18446744073709551616.0);
+}
+
+// The document is refused as soon as it would grow past its limit: the
+// bytes written never pass it, however large the line would build.
+TEST(JsonLineReader, ADocumentPastItsLimitIsRefusedBeforeItIsBuilt) {
+  // {"s":"x...x"}: 4 + 1 + 2 + 4 + 100 + 1 + 1 = 113 bytes of BSON.
+  const std::string text = R"({"s":")" + std::string(100, 'x') + R"("})";
+  std::string out;
+  EXPECT_THAT(JsonLineToBson(text, out, 113), IsOk());
+  EXPECT_EQ(out.size(), 113u);
+  EXPECT_EQ(JsonLineToBson(text, out, 112).message(), "the document is larger than 112 bytes");
+  EXPECT_LE(out.size(), 112u);
+
+  // About 13 bytes of BSON for each 2 bytes of the line.
+  std::string array = R"({"a":[1)";
+  for (int i = 0; i < 1000000; ++i) array += ",1";
+  array += "]}";
+  EXPECT_EQ(JsonLineToBson(array, out, 1 << 20).message(),
+            "the document is larger than 1048576 bytes");
+  EXPECT_LE(out.size(), size_t{1} << 20);
+  // Escapes build less than their text: within the limit.
+  std::string escaped = R"({"s":")";
+  for (int i = 0; i < 1000; ++i) escaped += R"(\u0041)";
+  escaped += R"("})";
+  EXPECT_THAT(JsonLineToBson(escaped, out, 1013), IsOk());
+  // A binary is decoded straight into the document, and checked as it is.
+  std::string binary =
+      R"({"b":{"$binary":{"base64":")" + std::string(4000, 'A') + R"(","subType":"00"}}})";
+  EXPECT_EQ(JsonLineToBson(binary, out, 3012).message(), "the document is larger than 3012 bytes");
+  EXPECT_THAT(JsonLineToBson(binary, out, 3013), IsOk());
+  EXPECT_EQ(out.size(), 3013u);
+}
+
+TEST(JsonLineReader, NestingIsBoundedAt200Levels) {
+  auto nested = [](int levels) {
+    return R"({"a":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+  };
+  EXPECT_THAT(ParseJsonLine(nested(200)).second, IsOk());
+  EXPECT_THAT(ParseJsonLine(nested(201)).second, Not(IsOk()));
+  EXPECT_THAT(ParseJsonLine(nested(100000)).second, Not(IsOk())) << "and no stack overflow";
+}
+
 TEST(JsonLineReader, RefusesWhatIsNotOneObject) {
-  for (const char* line : {"",
-                           "   ",
-                           "[1,2]",
-                           "42",
-                           "{\"a\":1} {\"b\":2}",
-                           "{\"a\":1}}",
-                           "{\"a\":",
-                           "{\"a\":1,}",
-                           "{a:1}",
-                           "{\"a\":\"\xff\"}",
-                           "{\"t\":{\"$date\":\"yesterday\"}}"}) {
+  for (const char* line :
+       {"",
+        "   ",
+        "[1,2]",
+        "42",
+        "{\"a\":1} {\"b\":2}",
+        "{\"a\":1}}",
+        "{\"a\":",
+        "{\"a\":1,}",
+        "{a:1}",
+        "{\"a\":\"\xff\"}",
+        "{\"t\":{\"$date\":\"yesterday\"}}",
+        "{\"a\":\"x\ty\"}",
+        "{\"a\":\"\\ud800\"}",
+        "{\"a\":\"\\udc00\\ud800\"}",
+        "{\"a\\u0000b\":1}",
+        "{\"a\":\"\\x\"}",
+        "{\"a\":01}",
+        "{\"a\":1.}",
+        "{\"a\":+1}",
+        "{\"a\":1e400}",
+        "{\"a\":tru}",
+        "{\"a\":[1,]}",
+        "{\"o\":{\"$oid\":\"65e1\"}}",
+        "{\"o\":{\"$oid\":\"65e1a7000000000000000001\",\"x\":1}}",
+        "{\"n\":{\"$numberInt\":\"2147483648\"}}",
+        "{\"n\":{\"$numberLong\":\"1.5\"}}",
+        "{\"n\":{\"$numberDouble\":\"inf\"}}",
+        "{\"n\":{\"$numberDecimal\":\"x\"}}",
+        "{\"b\":{\"$binary\":{\"base64\":\"YW*j\",\"subType\":\"00\"}}}",
+        "{\"b\":{\"$binary\":{\"base64\":\"Y\",\"subType\":\"00\"}}}",
+        "{\"b\":{\"$binary\":{\"base64\":\"YQ==YQ==\",\"subType\":\"00\"}}}",
+        "{\"b\":{\"$binary\":{\"base64\":\"YQ==\"}}}",
+        "{\"u\":{\"$uuid\":\"00112233445566778899aabbccddeeff\"}}",
+        "{\"r\":{\"$regularExpression\":{\"pattern\":\"a\\u0000\",\"options\":\"\"}}}",
+        "{\"t\":{\"$timestamp\":{\"t\":-1,\"i\":0}}}",
+        "{\"c\":{\"$code\":\"x\",\"$scope\":1}}",
+        "{\"m\":{\"$minKey\":2}}",
+        "{\"m\":{\"$undefined\":false}}"}) {
     auto [doc, err] = ParseJsonLine(line);
     EXPECT_THAT(err, Not(IsOk())) << line;
   }
