@@ -417,7 +417,7 @@ Error AppendRelaxedJsonValue(const bson_iter_t* it, std::string& out) {
 
 bool IsBlankLine(std::string_view line) { return SkipBlanks(line, 0) == line.size(); }
 
-std::pair<mongo::BsonDoc, Error> ParseJsonLine(std::string_view line) {
+lib_util::Result<mongo::BsonDoc> ParseJsonLine(std::string_view line) {
   std::string prepared;
   if (auto err = Prepare(line, prepared)) return {mongo::BsonDoc(), err};
   return mongo::BsonDoc::FromJson(prepared.empty() ? line : std::string_view(prepared));

@@ -43,6 +43,6 @@ bool IsBlankLine(std::string_view line);
 // allowed), relaxed or canonical Extended JSON. Integers that fit 32 bits come
 // back as int32, other integers as int64, numbers with a fraction or an
 // exponent as doubles. An error for anything else.
-std::pair<mongo::BsonDoc, lib_util::Error> ParseJsonLine(std::string_view line);
+lib_util::Result<mongo::BsonDoc> ParseJsonLine(std::string_view line);
 
 }  // namespace data_save::transfer
