@@ -120,7 +120,8 @@ Error SimSystem::DisplayMessage(const std::string& message) {
 Error SimSystem::ExecuteMv(const std::vector<std::string>& names) {
   if (key_.state != UsbKey::State::kMounted) return Error("no USB key");
   auto [controller, err] = persistence_->GetController();
-  lib_util::IgnoreError(err, "no record: the files go under an empty serial number, as the import reads them");
+  lib_util::IgnoreError(
+      err, "no record: the files go under an empty serial number, as the import reads them");
   for (const std::string& name : names) {
     fs::path from = fs::current_path() / (name + ".json");
     fs::path to = fs::path(key_.dir) / (controller.Device.SerialNumber + "-" + name + ".json");
