@@ -81,4 +81,4 @@ void Interface4GStatus::StartSMSListener(SMSCallback callback) {
 
 // The encoding of each record of interface_4g_status.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<interface_4g::Interface4GStatus>;
+template struct lib_util::record::Codec<interface_4g::Interface4GStatus>;
