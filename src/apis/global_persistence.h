@@ -18,7 +18,7 @@ class GlobalPersistence : public interfaces::Persistence {
   // The local settings, the one document of "local_storage". None stored: the
   // empty record and the no-document error; a reading failure: the fields
   // read before it and the error.
-  virtual std::pair<lib_util::hardware::LocalStorage, lib_util::Error> GetLocalStorage() = 0;
+  virtual lib_util::Result<lib_util::hardware::LocalStorage> GetLocalStorage() = 0;
   // Replaces the stored settings, or inserts them, with DateTime set to the
   // save time (whatever the record held); the server's error.
   virtual lib_util::Error SaveLocalStorage(

@@ -4,4 +4,4 @@
 
 // The encoding of each record of alarm.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::Alarm>;
+template struct lib_util::record::Codec<entities::Alarm>;

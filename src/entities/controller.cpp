@@ -107,4 +107,4 @@ std::string MaskSecretsInJsonText(std::string_view text) {
 
 // The encoding of each record of controller.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::ControllerConfig>;
+template struct lib_util::record::Codec<entities::ControllerConfig>;

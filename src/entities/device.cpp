@@ -4,4 +4,4 @@
 
 // The encoding of each record of device.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::Device>;
+template struct lib_util::record::Codec<entities::Device>;

@@ -4,5 +4,5 @@
 
 // The encoding of each record of energy.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::EngineConnection>;
-template class lib_util::record::Codec<entities::ModuleEnergy>;
+template struct lib_util::record::Codec<entities::EngineConnection>;
+template struct lib_util::record::Codec<entities::ModuleEnergy>;

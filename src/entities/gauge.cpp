@@ -4,5 +4,5 @@
 
 // The encoding of each record of gauge.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::GaugeOffset>;
-template class lib_util::record::Codec<entities::GaugeCalibre>;
+template struct lib_util::record::Codec<entities::GaugeOffset>;
+template struct lib_util::record::Codec<entities::GaugeCalibre>;

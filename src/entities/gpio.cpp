@@ -4,8 +4,8 @@
 
 // The encoding of each record of gpio.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::GpioInputData>;
-template class lib_util::record::Codec<entities::GpioOutputData>;
-template class lib_util::record::Codec<entities::AssociatedInput>;
-template class lib_util::record::Codec<entities::AssociatedOutput>;
-template class lib_util::record::Codec<entities::ModuleGPIO>;
+template struct lib_util::record::Codec<entities::GpioInputData>;
+template struct lib_util::record::Codec<entities::GpioOutputData>;
+template struct lib_util::record::Codec<entities::AssociatedInput>;
+template struct lib_util::record::Codec<entities::AssociatedOutput>;
+template struct lib_util::record::Codec<entities::ModuleGPIO>;

@@ -12,7 +12,7 @@ lib_util::Error Interface4GStatus::DeleteMessage(int index) {
   return Err;
 }
 
-std::pair<std::string, lib_util::Error> Interface4GStatus::GetNetworkName() {
+lib_util::Result<std::string> Interface4GStatus::GetNetworkName() {
   if (!Mod) return {"", NoModemLink()};
   auto [name, err] = Mod->ReadNetworkName();
   Err = err;
@@ -49,7 +49,7 @@ Interface4GStatus Interface4GStatus::GetSignalInfo() {
   return *this;
 }
 
-std::pair<std::int8_t, lib_util::Error> Interface4GStatus::GetSignalLevel() {
+lib_util::Result<std::int8_t> Interface4GStatus::GetSignalLevel() {
   if (!Mod) return {0, NoModemLink()};
   auto [level, err] = Mod->ReadSignalLevel();
   Err = err;
@@ -57,8 +57,7 @@ std::pair<std::int8_t, lib_util::Error> Interface4GStatus::GetSignalLevel() {
   return {level, err};
 }
 
-std::pair<std::vector<entities::Message>, lib_util::Error>
-Interface4GStatus::QueryUnreadMessages() {
+lib_util::Result<std::vector<entities::Message>> Interface4GStatus::QueryUnreadMessages() {
   if (!Mod) return {{}, NoModemLink()};
   auto answer = Mod->ReadUnreadMessages();
   Err = answer.second;
@@ -82,4 +81,4 @@ void Interface4GStatus::StartSMSListener(SMSCallback callback) {
 
 // The encoding of each record of interface_4g_status.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<interface_4g::Interface4GStatus>;
+template struct lib_util::record::Codec<interface_4g::Interface4GStatus>;

@@ -53,14 +53,14 @@ struct Interface4GStatus : public ModemInterface {
 
   // The modem operations (contracts in modem_interface.h), through Mod.
   Error DeleteMessage(int index) override;
-  std::pair<std::string, Error> GetNetworkName() override;
+  lib_util::Result<std::string> GetNetworkName() override;
   // Reads IMSI, CCID, Level, Connected and NetworkName through the link into
   // this status, stopping at the first error (fields read before it keep their
   // new values), and answers a copy. Without a link: a copy whose Err is
   // NoModemLink(), this status unchanged.
   Interface4GStatus GetSignalInfo() override;
-  std::pair<std::int8_t, Error> GetSignalLevel() override;
-  std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() override;
+  lib_util::Result<std::int8_t> GetSignalLevel() override;
+  lib_util::Result<std::vector<entities::Message>> QueryUnreadMessages() override;
   Error SendSMS(const std::string& phoneNumber, const std::string& text) override;
   // The callback receives this status as the modem, so it must outlive the
   // listening. Without a link nothing happens.

@@ -4,5 +4,5 @@
 
 // The encoding of each record of measure_module.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::AssociatedTemp>;
-template class lib_util::record::Codec<entities::ModuleMeasure>;
+template struct lib_util::record::Codec<entities::AssociatedTemp>;
+template struct lib_util::record::Codec<entities::ModuleMeasure>;

@@ -4,8 +4,8 @@
 
 // The encoding of each record of output_data.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::Phase>;
-template class lib_util::record::Codec<entities::EnergyMeasure>;
-template class lib_util::record::Codec<entities::BaseOutputData>;
-template class lib_util::record::Codec<entities::OutputDataUnit>;
-template class lib_util::record::Codec<entities::AverageOutputDataUnit>;
+template struct lib_util::record::Codec<entities::Phase>;
+template struct lib_util::record::Codec<entities::EnergyMeasure>;
+template struct lib_util::record::Codec<entities::BaseOutputData>;
+template struct lib_util::record::Codec<entities::OutputDataUnit>;
+template struct lib_util::record::Codec<entities::AverageOutputDataUnit>;

@@ -4,6 +4,6 @@
 
 // The encoding of each record of service_records.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::Message>;
-template class lib_util::record::Codec<entities::CurrentConnectionStatus>;
-template class lib_util::record::Codec<entities::RecalReappProgression>;
+template struct lib_util::record::Codec<entities::Message>;
+template struct lib_util::record::Codec<entities::CurrentConnectionStatus>;
+template struct lib_util::record::Codec<entities::RecalReappProgression>;

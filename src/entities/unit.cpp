@@ -37,10 +37,10 @@ bool Unit::IsComplete() const {
 
 // The encoding of each record of unit.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<entities::TechnicalError>;
-template class lib_util::record::Codec<entities::UnitFlagsAndAlarms>;
-template class lib_util::record::Codec<entities::Maintenance>;
-template class lib_util::record::Codec<entities::Configs>;
-template class lib_util::record::Codec<entities::Engine>;
-template class lib_util::record::Codec<entities::DayLowLevelLimit>;
-template class lib_util::record::Codec<entities::Unit>;
+template struct lib_util::record::Codec<entities::TechnicalError>;
+template struct lib_util::record::Codec<entities::UnitFlagsAndAlarms>;
+template struct lib_util::record::Codec<entities::Maintenance>;
+template struct lib_util::record::Codec<entities::Configs>;
+template struct lib_util::record::Codec<entities::Engine>;
+template struct lib_util::record::Codec<entities::DayLowLevelLimit>;
+template struct lib_util::record::Codec<entities::Unit>;

@@ -12,8 +12,10 @@
 // error is declared below, after the class.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace lib_util {
@@ -71,9 +73,34 @@ class [[nodiscard]] Error {
   std::string message_;
 };
 
+// A value and the error of the operation that made it: a std::pair, so
+// `.first`/`.second`, `std::tie` and `auto [value, err] = ...` read it, and
+// [[nodiscard]], so a dropped result is a compile warning like a dropped Error.
+template <class T, class E = Error>
+struct [[nodiscard]] Result : std::pair<T, E> {
+  using std::pair<T, E>::pair;
+  Result() = default;
+  Result(const std::pair<T, E>& p) : std::pair<T, E>(p) {}
+  Result(std::pair<T, E>&& p) : std::pair<T, E>(std::move(p)) {}
+};
+
+// Several values and the error: a std::tuple<Ts..., Error>, [[nodiscard]].
+template <class... Ts>
+struct [[nodiscard]] ResultTuple : std::tuple<Ts..., Error> {
+  using std::tuple<Ts..., Error>::tuple;
+  ResultTuple() = default;
+  ResultTuple(const std::tuple<Ts..., Error>& t) : std::tuple<Ts..., Error>(t) {}
+  ResultTuple(std::tuple<Ts..., Error>&& t) : std::tuple<Ts..., Error>(std::move(t)) {}
+};
+
 // Drops a result on purpose. `why` says why the failure needs no handling;
 // it is there for the reader and costs nothing.
 inline void IgnoreError(const Error& /*err*/, std::string_view /*why*/) {}
+// The same for a value and its error, both dropped.
+template <class T, class E>
+void IgnoreError(const Result<T, E>& /*result*/, std::string_view /*why*/) {}
+template <class... Ts>
+void IgnoreError(const ResultTuple<Ts...>& /*result*/, std::string_view /*why*/) {}
 
 // Default text form of an error in log lines: its message, or "<nil>".
 inline std::string LogText(const Error& e, bool /*plus*/) {
@@ -124,3 +151,11 @@ inline bool IsDuplicateKey(const Error& e) {
 }
 
 }  // namespace lib_util
+
+// ResultTuple reads as the tuple it is (structured bindings, std::tie).
+template <class... Ts>
+struct std::tuple_size<lib_util::ResultTuple<Ts...>>
+    : std::tuple_size<std::tuple<Ts..., lib_util::Error>> {};
+template <std::size_t I, class... Ts>
+struct std::tuple_element<I, lib_util::ResultTuple<Ts...>>
+    : std::tuple_element<I, std::tuple<Ts..., lib_util::Error>> {};

@@ -4,7 +4,7 @@
 
 namespace lib_util {
 
-std::pair<int64_t, Error> ParseInt(const std::string& text) {
+lib_util::Result<int64_t> ParseInt(const std::string& text) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {

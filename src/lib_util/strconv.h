@@ -11,6 +11,6 @@ namespace lib_util {
 
 // A signed decimal integer with an optional sign and nothing else.
 // Errors: `parsing "x": invalid syntax`, `parsing "x": value out of range`.
-std::pair<int64_t, Error> ParseInt(const std::string& text);
+lib_util::Result<int64_t> ParseInt(const std::string& text);
 
 }  // namespace lib_util

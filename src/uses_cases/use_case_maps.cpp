@@ -103,12 +103,12 @@ namespace {
 
 // The encoding of each record of use_case_maps.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<uses_cases::RebootRecord>;
-template class lib_util::record::Codec<uses_cases::InputDataMeasure>;
-template class lib_util::record::Codec<uses_cases::TempInput>;
-template class lib_util::record::Codec<uses_cases::IdEventKey>;
-template class lib_util::record::Codec<uses_cases::internalEventKey>;
-template class lib_util::record::Codec<uses_cases::MeasChannel>;
-template class lib_util::record::Codec<uses_cases::MeasPhase>;
-template class lib_util::record::Codec<uses_cases::MeasConnector>;
-template class lib_util::record::Codec<uses_cases::MeasuresConnectors>;
+template struct lib_util::record::Codec<uses_cases::RebootRecord>;
+template struct lib_util::record::Codec<uses_cases::InputDataMeasure>;
+template struct lib_util::record::Codec<uses_cases::TempInput>;
+template struct lib_util::record::Codec<uses_cases::IdEventKey>;
+template struct lib_util::record::Codec<uses_cases::internalEventKey>;
+template struct lib_util::record::Codec<uses_cases::MeasChannel>;
+template struct lib_util::record::Codec<uses_cases::MeasPhase>;
+template struct lib_util::record::Codec<uses_cases::MeasConnector>;
+template struct lib_util::record::Codec<uses_cases::MeasuresConnectors>;

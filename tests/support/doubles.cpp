@@ -174,7 +174,7 @@ lib_util::Error RecordingSystem::ExecuteMv(const std::vector<std::string>& names
 
 lib_util::Error RecordingSystem::ExecuteUmount() { return Record({"ExecuteUmount", {}}); }
 
-std::pair<std::map<std::string, std::string>, lib_util::Error> RecordingSystem::GetUsbDevices() {
+lib_util::Result<std::map<std::string, std::string>> RecordingSystem::GetUsbDevices() {
   Error err = Record({"GetUsbDevices", {}});
   std::lock_guard lock(mu_);
   return {devices_, err};
@@ -248,7 +248,7 @@ lib_util::Error FakeModem::DeleteMessage(int index) {
   return status_.Err;
 }
 
-std::pair<std::string, lib_util::Error> FakeModem::GetNetworkName() {
+lib_util::Result<std::string> FakeModem::GetNetworkName() {
   std::lock_guard lock(mu_);
   calls_.push_back("GetNetworkName");
   return {status_.NetworkName, status_.Err};
@@ -261,13 +261,13 @@ interface_4g::Interface4GStatus FakeModem::GetSignalInfo() {
   return status_;
 }
 
-std::pair<std::int8_t, lib_util::Error> FakeModem::GetSignalLevel() {
+lib_util::Result<std::int8_t> FakeModem::GetSignalLevel() {
   std::lock_guard lock(mu_);
   calls_.push_back("GetSignalLevel");
   return {status_.Level, status_.Err};
 }
 
-std::pair<std::vector<entities::Message>, lib_util::Error> FakeModem::QueryUnreadMessages() {
+lib_util::Result<std::vector<entities::Message>> FakeModem::QueryUnreadMessages() {
   std::lock_guard lock(mu_);
   calls_.push_back("QueryUnreadMessages");
   return {unread_, status_.Err};

@@ -132,7 +132,7 @@ class RecordingSystem : public interfaces::System {
   Error DisplayMessage(const std::string& message) override;
   Error ExecuteMv(const std::vector<std::string>& names) override;
   Error ExecuteUmount() override;
-  std::pair<std::map<std::string, std::string>, Error> GetUsbDevices() override;
+  lib_util::Result<std::map<std::string, std::string>> GetUsbDevices() override;
   std::pair<std::string, bool> HasUsbAlreadyMounted() override;
   bool IsUsbAlreadyMounted(const std::string& device) override;
   Error RebootDevice(const std::string& message) override;
@@ -176,10 +176,10 @@ class FakeModem : public interface_4g::ModemInterface {
   bool Deliver(const entities::Message& message);
 
   Error DeleteMessage(int index) override;
-  std::pair<std::string, Error> GetNetworkName() override;
+  lib_util::Result<std::string> GetNetworkName() override;
   interface_4g::Interface4GStatus GetSignalInfo() override;
-  std::pair<std::int8_t, Error> GetSignalLevel() override;
-  std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() override;
+  lib_util::Result<std::int8_t> GetSignalLevel() override;
+  lib_util::Result<std::vector<entities::Message>> QueryUnreadMessages() override;
   Error SendSMS(const std::string& phoneNumber, const std::string& text) override;
   void StartSMSListener(interface_4g::SMSCallback callback) override;
 

@@ -46,7 +46,7 @@ TEST(RecordingPublisherDouble, RecordsTopicsAndBytesUnchangedAndAnswersTheSetErr
 }
 
 // Export and import take the System as a Mount.
-std::pair<std::string, Error> ExportLike(interfaces::Mount& mount,
+lib_util::Result<std::string> ExportLike(interfaces::Mount& mount,
                                          const std::vector<std::string>& names) {
   auto [text, mounted] = mount.HasUsbAlreadyMounted();
   if (!mounted) return {text, {}};
@@ -56,7 +56,7 @@ std::pair<std::string, Error> ExportLike(interfaces::Mount& mount,
 TEST(RecordingSystemDouble, ServesAsAMountWithTheSetAnswers) {
   auto system = std::make_shared<RecordingSystem>();
   system->SetMounted(false, "No USB key");
-  EXPECT_EQ(ExportLike(*system, {"alerts"}), (std::pair<std::string, Error>{"No USB key", {}}));
+  EXPECT_EQ(ExportLike(*system, {"alerts"}), (lib_util::Result<std::string>{"No USB key", {}}));
   EXPECT_TRUE(system->CallsOf("ExecuteMv").empty());
 
   system->SetMounted(true);

@@ -30,20 +30,20 @@ class ScriptedLink : public interface_4g::ModemLink {
   }
 
   std::string Name() const override { return "/dev/ttyUSB2"; }
-  std::pair<std::string, Error> ReadIMSI() override {
+  lib_util::Result<std::string> ReadIMSI() override {
     return Answer("IMSI", std::string("208150000000042"));
   }
-  std::pair<std::string, Error> ReadCCID() override {
+  lib_util::Result<std::string> ReadCCID() override {
     return Answer("CCID", std::string("8933150000000000042"));
   }
-  std::pair<std::int8_t, Error> ReadSignalLevel() override {
+  lib_util::Result<std::int8_t> ReadSignalLevel() override {
     return Answer("Level", std::int8_t{61});
   }
-  std::pair<bool, Error> ReadDataConnected() override { return Answer("Connected", true); }
-  std::pair<std::string, Error> ReadNetworkName() override {
+  lib_util::Result<bool> ReadDataConnected() override { return Answer("Connected", true); }
+  lib_util::Result<std::string> ReadNetworkName() override {
     return Answer("Name", std::string("LinkNet"));
   }
-  std::pair<std::vector<entities::Message>, Error> ReadUnreadMessages() override {
+  lib_util::Result<std::vector<entities::Message>> ReadUnreadMessages() override {
     return Answer("Unread", std::vector<entities::Message>{{3, "hello", "+33000000000", {}}});
   }
   Error DeleteMessage(int) override { return Answer("Delete", 0).second; }
@@ -56,7 +56,7 @@ class ScriptedLink : public interface_4g::ModemLink {
 
  private:
   template <class T>
-  std::pair<T, Error> Answer(const std::string& what, T value) {
+  lib_util::Result<T> Answer(const std::string& what, T value) {
     asked.push_back(what);
     if (what == fail) return {T{}, Error("AT timeout on " + what)};
     return {value, {}};

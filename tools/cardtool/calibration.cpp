@@ -25,7 +25,7 @@ std::string RecordField(const std::string& reply) {
 // One calibration point: sends `command` and answers the reply as a field.
 // An exchange that yields no value fails: saving an empty value would record
 // a calibration that never happened.
-std::pair<std::string, Error> Measure(const std::string& address, const std::string& command) {
+Result<std::string> Measure(const std::string& address, const std::string& command) {
   auto [reply, err] = sendToCard(address, command);
   if (err) return {"", err};
   std::string field = RecordField(reply);
@@ -43,7 +43,7 @@ Error Errno(const std::string& op) {
 
 }  // namespace
 
-std::pair<std::string, Error> startCalibrationProcess(const std::string& address) {
+Result<std::string> startCalibrationProcess(const std::string& address) {
   const Error cancelled(kCancelled);
 
   Out("Veuillez saisir le numéro de série de la Jaunge/Peson\n");

@@ -21,7 +21,7 @@ inline constexpr const char* kCancelled = "operation annulée";
 // line feeds of the card's replies dropped). Otherwise answers an error: the
 // serial number's read error, a failed exchange's error, "operation annulée"
 // for a refusal, or a card that gave no value; nothing is then to be saved.
-std::pair<std::string, Error> startCalibrationProcess(const std::string& address);
+Result<std::string> startCalibrationProcess(const std::string& address);
 
 // False only when the status of `path` cannot be obtained because it does not
 // exist; true otherwise (also when the status fails for another reason).

@@ -157,7 +157,7 @@ Error Dial(const Endpoint& ep, int& fd_out) {
 
 void SetExchangeTimeout(std::chrono::milliseconds timeout) { g_timeout = timeout; }
 
-std::pair<std::string, Error> sendToCard(const std::string& address, const std::string& command) {
+Result<std::string> sendToCard(const std::string& address, const std::string& command) {
   Endpoint ep;
   if (Error err = Resolve(address + ":" + kCardPort, ep)) {
     Err("ResolveTCPAddr failed: " + err.text() + "\n");

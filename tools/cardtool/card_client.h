@@ -29,6 +29,6 @@ void SetExchangeTimeout(std::chrono::milliseconds timeout);
 // in time answers an empty reply and the error, whose failure line
 // ("ResolveTCPAddr failed: ", "Dial TCP failed: ", "TCP Write data failed: ",
 // "TCP Read data failed: " + error text) is already written on standard error.
-std::pair<std::string, Error> sendToCard(const std::string& address, const std::string& command);
+Result<std::string> sendToCard(const std::string& address, const std::string& command);
 
 }  // namespace cardtool

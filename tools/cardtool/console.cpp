@@ -94,7 +94,7 @@ std::string TrimSpace(std::string_view text) {
   return std::string(text);
 }
 
-std::pair<std::string, Error> readMenuInput() {
+Result<std::string> readMenuInput() {
   char* buf = nullptr;
   size_t cap = 0;
   errno = 0;

@@ -20,7 +20,7 @@ void Err(std::string_view text);
 // and trailing white space removed (ASCII and Unicode white space). The error
 // is set when the read met the end of input or failed; the text read before
 // it is still returned (trimmed). A line ended by a line feed is a success.
-std::pair<std::string, Error> readMenuInput();
+Result<std::string> readMenuInput();
 
 // Removes leading and trailing white space: tab, LF, VT, FF, CR, space,
 // U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and

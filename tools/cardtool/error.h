@@ -1,6 +1,6 @@
 // Error: the outcome of a cardtool step that can fail. Empty means success;
 // otherwise it carries the text shown to the operator. A plain value, safe to
-// copy.
+// copy. [[nodiscard]]: a step whose failure needs no handling says so.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace cardtool {
 
-class Error {
+class [[nodiscard]] Error {
  public:
   Error() = default;
   explicit Error(std::string text) : failed_(true), text_(std::move(text)) {}
@@ -20,6 +20,12 @@ class Error {
  private:
   bool failed_ = false;
   std::string text_;
+};
+
+// A value and the error of the step that made it; [[nodiscard]] like Error.
+template <class T>
+struct [[nodiscard]] Result : std::pair<T, Error> {
+  using std::pair<T, Error>::pair;
 };
 
 }  // namespace cardtool

@@ -120,7 +120,8 @@ Error SimSystem::DisplayMessage(const std::string& message) {
 Error SimSystem::ExecuteMv(const std::vector<std::string>& names) {
   if (key_.state != UsbKey::State::kMounted) return Error("no USB key");
   auto [controller, err] = persistence_->GetController();
-  (void)err;  // no record: the files go under an empty serial number, as the import would read them
+  lib_util::IgnoreError(
+      err, "no record: the files go under an empty serial number, as the import reads them");
   for (const std::string& name : names) {
     fs::path from = fs::current_path() / (name + ".json");
     fs::path to = fs::path(key_.dir) / (controller.Device.SerialNumber + "-" + name + ".json");
@@ -145,7 +146,7 @@ Error SimSystem::ExecuteMv(const std::vector<std::string>& names) {
   return {};
 }
 
-std::pair<std::map<std::string, std::string>, Error> SimSystem::GetUsbDevices() {
+lib_util::Result<std::map<std::string, std::string>> SimSystem::GetUsbDevices() {
   switch (key_.state) {
     case UsbKey::State::kAbsent:
       return {{}, {}};
@@ -171,7 +172,7 @@ Error SimSystem::RebootDevice(const std::string& /*message*/) {
 
 Error SimModem::error() const { return fails_ ? Error(kModemErrorText) : Error(); }
 
-std::pair<std::string, Error> SimModem::GetNetworkName() {
+lib_util::Result<std::string> SimModem::GetNetworkName() {
   return {lastLevel_ ? "Simulated network" : "", error()};
 }
 
@@ -191,7 +192,7 @@ interface_4g::Interface4GStatus SimModem::GetSignalInfo() {
   return status;
 }
 
-std::pair<std::int8_t, Error> SimModem::GetSignalLevel() {
+lib_util::Result<std::int8_t> SimModem::GetSignalLevel() {
   return {lastLevel_.value_or(0), error()};
 }
 

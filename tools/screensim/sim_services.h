@@ -151,7 +151,7 @@ class SimSystem : public interfaces::System {
   Error DisplayMessage(const std::string& message) override;
   Error ExecuteMv(const std::vector<std::string>& names) override;
   Error ExecuteUmount() override { return {}; }
-  std::pair<std::map<std::string, std::string>, Error> GetUsbDevices() override;
+  lib_util::Result<std::map<std::string, std::string>> GetUsbDevices() override;
   std::pair<std::string, bool> HasUsbAlreadyMounted() override;
   bool IsUsbAlreadyMounted(const std::string&) override {
     return key_.state == UsbKey::State::kMounted;
@@ -175,10 +175,10 @@ class SimModem : public interface_4g::ModemInterface {
       : log_(std::move(log)), lastLevel_(lastLevel), fails_(fails) {}
 
   Error DeleteMessage(int) override { return error(); }
-  std::pair<std::string, Error> GetNetworkName() override;
+  lib_util::Result<std::string> GetNetworkName() override;
   interface_4g::Interface4GStatus GetSignalInfo() override;
-  std::pair<std::int8_t, Error> GetSignalLevel() override;
-  std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() override {
+  lib_util::Result<std::int8_t> GetSignalLevel() override;
+  lib_util::Result<std::vector<entities::Message>> QueryUnreadMessages() override {
     return {{}, error()};
   }
   Error SendSMS(const std::string&, const std::string&) override { return error(); }

@@ -25,13 +25,15 @@ lib_util::Error ActivateAcessMode() {
   const lib_util::Settings& s = lib_util::settings();
   lib_util::Error err = ExecuteCommand(s.systemctl_program, {"start", s.access_point_unit}).second;
   if (err) log::Error("Access point not started: " + err.message());
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("access mode~~in progress.")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("access mode~~in progress."));
   // An access point that did not start is not enabled: it would be tried
   // again at every boot.
-  if (!err) ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit});
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("access mode~~in progress..")),
-                        "logged by DisplayOnScreen");
+  if (!err) {
+    lib_util::IgnoreError(
+        ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit}).second,
+        "logged with its output; the service runs, enabled or not");
+  }
+  hardware::ShowProgress(T("access mode~~in progress.."));
   return err;
 }
 
@@ -39,23 +41,24 @@ lib_util::Error DeactivateAcessMode() {
   const lib_util::Settings& s = lib_util::settings();
   lib_util::Error err = ExecuteCommand(s.systemctl_program, {"stop", s.access_point_unit}).second;
   if (err) log::Error("Access point not stopped: " + err.message());
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress.")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("Disable~~in progress."));
   // Likewise an access point still running stays enabled.
-  if (!err) ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit});
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Disable~~in progress..")),
-                        "logged by DisplayOnScreen");
+  if (!err) {
+    lib_util::IgnoreError(
+        ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit}).second,
+        "logged with its output; the service is stopped, disabled or not");
+  }
+  hardware::ShowProgress(T("Disable~~in progress.."));
   return err;
 }
 
 entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfig /*controller*/,
                                                        interface_4g::ModemHandle modem) {
   const lib_util::Settings& s = lib_util::settings();
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("5.1 4G test~~in progress.")),
-                        "logged by DisplayOnScreen");
-  ExecuteCommand(s.systemctl_program, {"restart", s.ppp_unit});
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("5.1 4G test~~in progress..")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("5.1 4G test~~in progress."));
+  lib_util::IgnoreError(ExecuteCommand(s.systemctl_program, {"restart", s.ppp_unit}).second,
+                        "logged with its output; the modem's answer below tells the state");
+  hardware::ShowProgress(T("5.1 4G test~~in progress.."));
   lib_util::clock::Sleep(kPppSettleTime);
 
   entities::CurrentConnectionStatus result;

@@ -52,7 +52,7 @@ std::string ServerHost(const entities::ControllerConfig& controller) {
 
 // The interface of the first default route in the route program's table
 // (empty when there is none), or the error of a route program that failed.
-std::pair<std::string, lib_util::Error> defaultRoute() {
+lib_util::Result<std::string> defaultRoute() {
   auto [output, err] = ExecuteCommand(lib_util::settings().route_program, {});
   if (err) return {"", err};
   std::istringstream lines(output);
@@ -73,7 +73,7 @@ void refreshFrom(const std::string& iface,
                  entities::ControllerConfig& controller,
                  const interface_4g::ModemHandle& modem) {
   auto [ip, mac, mask, cnxErr] = getCurrentCnxInfos(iface);
-  (void)cnxErr;  // already logged; the fields found are used all the same
+  lib_util::IgnoreError(cnxErr, "already logged; the fields found are used all the same");
   controller.Device.IpAddress = ip;
   controller.Device.MacAddress = mac;
   controller.Mask = maskFromHex(mask);
@@ -152,7 +152,7 @@ void StartConnection(interfaces::Persistence& persistence, interface_4g::ModemHa
   }
 }
 
-std::tuple<std::string, std::string, std::string, lib_util::Error> getCurrentCnxInfos(
+lib_util::ResultTuple<std::string, std::string, std::string> getCurrentCnxInfos(
     const std::string& iface) {
   if (iface != NameOf(ifaceString, NET_ETH1) && iface != NameOf(ifaceString, NET_PPP0) &&
       iface != NameOf(ifaceString, NET_WLAN0)) {

@@ -54,7 +54,7 @@ void StartConnection(interfaces::Persistence& persistence, interface_4g::ModemHa
 // IPv4 (also held in IPv6 form), else empty. Interface not found: the error
 // (logged), with the address and mask found. No or unparsable hardware
 // address: logged, the hardware address empty and no error.
-std::tuple<std::string, std::string, std::string, lib_util::Error> getCurrentCnxInfos(
+lib_util::ResultTuple<std::string, std::string, std::string> getCurrentCnxInfos(
     const std::string& iface);
 
 // Whether the server `serverHost` resolves (net_check::IsHostVisible):

@@ -7,8 +7,8 @@ namespace connection {
 
 namespace log = lib_util::log;
 
-std::pair<std::string, lib_util::Error> ExecuteCommand(const std::string& command,
-                                                       const std::vector<std::string>& args) {
+lib_util::Result<std::string> ExecuteCommand(const std::string& command,
+                                             const std::vector<std::string>& args) {
   log::Info("Exec: " + command);
   auto result = lib_util::process::run_program(command, args);
   log::Info("Result:" + result.output);

@@ -18,7 +18,7 @@ namespace connection {
 // level; the arguments are never logged. Answers the standard output captured
 // (also on failure: what was written before the end) and the run's error
 // (start failure, non-zero exit status or signal), empty on success.
-std::pair<std::string, lib_util::Error> ExecuteCommand(const std::string& command,
-                                                       const std::vector<std::string>& args);
+lib_util::Result<std::string> ExecuteCommand(const std::string& command,
+                                             const std::vector<std::string>& args);
 
 }  // namespace connection

@@ -27,7 +27,7 @@ lib_util::Error mongoCtx::DeleteAdvice(const std::string& adviceId) {
   return mongo::DeleteOne(AdvicesTableMongo(entry), filter).second;
 }
 
-std::pair<std::vector<entities::Advice>, lib_util::Error> mongoCtx::ListAdvices() {
+lib_util::Result<std::vector<entities::Advice>> mongoCtx::ListAdvices() {
   log::Debug("List advices:");
   auto entry = Client();
   mongo::FindCursor cursor(AdvicesTableMongo(entry), BsonDoc(), nullptr);

@@ -12,7 +12,7 @@ using mongo::BsonDoc;
 
 namespace {
 
-using AlarmList = std::pair<std::vector<entities::Alarm>, lib_util::Error>;
+using AlarmList = lib_util::Result<std::vector<entities::Alarm>>;
 
 // {"$or": [{"end_time": null}, {"end_time": <zero instant>}]}
 BsonDoc ActiveCondition() {

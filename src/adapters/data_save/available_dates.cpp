@@ -26,9 +26,9 @@ using lib_util::Instant;
 using mongo::BsonDoc;
 namespace chr = std::chrono;
 
-std::pair<CivilDay, lib_util::Error> ParseCivilDay(std::string_view text) {
+lib_util::Result<CivilDay> ParseCivilDay(std::string_view text) {
   auto fail = [&] {
-    return std::pair<CivilDay, lib_util::Error>{
+    return lib_util::Result<CivilDay>{
         {}, lib_util::Error("cannot parse \"" + std::string(text) + "\" as a YYYY-MM-DD date")};
   };
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return fail();
@@ -48,7 +48,7 @@ std::pair<CivilDay, lib_util::Error> ParseCivilDay(std::string_view text) {
   return {CivilDay{y, static_cast<unsigned>(m), static_cast<unsigned>(d)}, {}};
 }
 
-std::pair<const date::time_zone*, lib_util::Error> LoadZone(const std::string& name) {
+lib_util::Result<const date::time_zone*> LoadZone(const std::string& name) {
   try {
     return {date::locate_zone(name), {}};
   } catch (const std::exception&) {
@@ -99,19 +99,19 @@ BsonDoc DaysPipeline(const std::string& unitId, const std::string& timeZone) {
 
 }  // namespace
 
-std::pair<std::vector<Instant>, lib_util::Error> mongoCtx::GetAvgAvailableDate(
-    const std::string& unitId, const std::string& timeZone) {
+lib_util::Result<std::vector<Instant>> mongoCtx::GetAvgAvailableDate(const std::string& unitId,
+                                                                     const std::string& timeZone) {
   auto entry = Client();
   return getAvailableDatesCommon(unitId, timeZone, AverageOutputDataUnitTable(entry));
 }
 
-std::pair<std::vector<Instant>, lib_util::Error> mongoCtx::GetOutputAvailableDate(
+lib_util::Result<std::vector<Instant>> mongoCtx::GetOutputAvailableDate(
     const std::string& unitId, const std::string& timeZone) {
   auto entry = Client();
   return getAvailableDatesCommon(unitId, timeZone, OutputDataUnitTable(entry));
 }
 
-std::pair<std::vector<Instant>, lib_util::Error> mongoCtx::getAvailableDatesCommon(
+lib_util::Result<std::vector<Instant>> mongoCtx::getAvailableDatesCommon(
     const std::string& unitId,
     const std::string& timeZone,
     const mongo::Collection& collection) const {

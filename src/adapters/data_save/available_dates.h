@@ -24,11 +24,11 @@ struct CivilDay {
 
 // Parses exactly "YYYY-MM-DD" (four, two and two digits) naming a real
 // calendar day; anything else is an error naming the text.
-std::pair<CivilDay, lib_util::Error> ParseCivilDay(std::string_view text);
+lib_util::Result<CivilDay> ParseCivilDay(std::string_view text);
 
 // The zone named `name` in the time-zone database (OS tzdata; the name is
 // looked up, never read as a path). "UTC" is known. Error for an unknown name.
-std::pair<const date::time_zone*, lib_util::Error> LoadZone(const std::string& name);
+lib_util::Result<const date::time_zone*> LoadZone(const std::string& name);
 
 // The first instant of `day` in `zone`: 00:00:00.000 there, or the end of the
 // clock change where midnight does not exist. Never throws.

@@ -15,7 +15,7 @@ using mongo::BsonDoc;
 
 namespace {
 
-using ControllerAnswer = std::pair<ControllerConfig, lib_util::Error>;
+using ControllerAnswer = lib_util::Result<ControllerConfig>;
 
 // A reading error caused by the stored "time_zone" value.
 bool IsTimeZoneError(const lib_util::Error& err) {

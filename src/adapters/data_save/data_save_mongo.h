@@ -74,90 +74,90 @@ class mongoCtx : public apis::GlobalPersistence {
                            const std::function<void()>& before,
                            const std::function<void(const Error&)>& done) override;
   using interfaces::Persistence::SavePendingMessages;
-  std::tuple<std::vector<entities::PendingMessage>, int64_t, Error> ListPendingMessage(
+  lib_util::ResultTuple<std::vector<entities::PendingMessage>, int64_t> ListPendingMessage(
       const std::string& typeMessage) override;
   Error DeletePendingMessage(const std::string& id, const std::string& typeMessage) override;
   Error RemoveDoNotRetryFlag() override;
   int64_t CountPendindMessages(bool onlyDoNotRetry) override;
   Error SaveAlarm(const entities::Alarm& alarm) override;
   Error DeleteAlarmsData(const std::string& unitId) override;
-  std::pair<std::vector<entities::Alarm>, Error> ListAlarms() override;
-  std::pair<std::vector<entities::Alarm>, Error> ListActiveAlarms() override;
-  std::pair<std::vector<entities::Alarm>, Error> ListAlarmsBy(const std::string& fieldToFind,
+  lib_util::Result<std::vector<entities::Alarm>> ListAlarms() override;
+  lib_util::Result<std::vector<entities::Alarm>> ListActiveAlarms() override;
+  lib_util::Result<std::vector<entities::Alarm>> ListAlarmsBy(const std::string& fieldToFind,
                                                               const std::string& ref) override;
-  std::pair<std::vector<entities::Alarm>, Error> ListActiveAlarmsForTarget(
+  lib_util::Result<std::vector<entities::Alarm>> ListActiveAlarmsForTarget(
       const std::string& target_id) override;
   Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
 
   // Events and advices.
   Error SaveEvent(const entities::Event& event) override;
-  std::pair<std::vector<entities::Event>, Error> ListEventsBy(const std::string& fieldToFind,
+  lib_util::Result<std::vector<entities::Event>> ListEventsBy(const std::string& fieldToFind,
                                                               const std::string& ref) override;
-  std::pair<std::vector<entities::Event>, Error> ListEvents() override;
-  std::pair<std::vector<entities::Event>, Error> GetEventsByUnit(const std::string& unitId,
+  lib_util::Result<std::vector<entities::Event>> ListEvents() override;
+  lib_util::Result<std::vector<entities::Event>> GetEventsByUnit(const std::string& unitId,
                                                                  int64_t forDays,
                                                                  int64_t eventCode) override;
-  std::pair<entities::Event, Error> GetEventById(const std::string& id) override;
+  lib_util::Result<entities::Event> GetEventById(const std::string& id) override;
   Error DeleteEventsData(const std::string& unitId) override;
   Error DeleteEventsDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
   Error SaveAdvice(const entities::Advice& advice) override;
   Error DeleteAdvice(const std::string& adviceId) override;
-  std::pair<std::vector<entities::Advice>, Error> ListAdvices() override;
+  lib_util::Result<std::vector<entities::Advice>> ListAdvices() override;
 
   // Controller, tokens and local storage.
-  std::pair<entities::ControllerConfig, Error> GetController() override;
+  lib_util::Result<entities::ControllerConfig> GetController() override;
   Error SaveController(const entities::ControllerConfig& controller) override;
-  std::pair<entities::ListOfBlackListedTokens, Error> GetListBlackListedTokens() override;
+  lib_util::Result<entities::ListOfBlackListedTokens> GetListBlackListedTokens() override;
   Error SetListBlackListedTokens(const entities::ListOfBlackListedTokens& list) override;
-  std::pair<lib_util::hardware::LocalStorage, Error> GetLocalStorage() override;
+  lib_util::Result<lib_util::hardware::LocalStorage> GetLocalStorage() override;
   Error SaveLocalStorage(const lib_util::hardware::LocalStorage& localStorage) override;
 
   // Devices and their modules.
-  std::pair<entities::IDevice, Error> FindDeviceBy(const std::string& fieldToFind,
+  lib_util::Result<entities::IDevice> FindDeviceBy(const std::string& fieldToFind,
                                                    const std::string& ref) override;
-  std::pair<std::vector<entities::IDevice>, Error> FindDevicesByFieldAndType(
+  lib_util::Result<std::vector<entities::IDevice>> FindDevicesByFieldAndType(
       const std::string& fieldToFind,
       const std::string& value,
       const entities::DeviceType& typeDevice) override;
   Error SaveDevice(const entities::IDevice& idevice) override;
   Error UpdateDeviceId(const std::string& oldDeviceId, const std::string& newDeviceId) override;
   Error DeleteDevice(const std::string& deviceId) override;
-  std::pair<std::vector<entities::IDevice>, Error> ListDevices() override;
-  std::pair<entities::ModuleGPIO, Error> FindGpioById(const std::string& GpioId) override;
+  lib_util::Result<std::vector<entities::IDevice>> ListDevices() override;
+  lib_util::Result<entities::ModuleGPIO> FindGpioById(const std::string& GpioId) override;
   Error SaveGpio(const entities::ModuleGPIO& gpio) override;
-  std::pair<entities::ModuleMeasure, Error> FindMeasureById(const std::string& measureId) override;
+  lib_util::Result<entities::ModuleMeasure> FindMeasureById(const std::string& measureId) override;
   Error SaveMeasure(const entities::ModuleMeasure& measure) override;
-  std::pair<entities::ModuleEnergy, Error> FindEnergyById(const std::string& energyId) override;
+  lib_util::Result<entities::ModuleEnergy> FindEnergyById(const std::string& energyId) override;
   Error SaveEnergy(const entities::ModuleEnergy& energy) override;
 
   // Units and gauges.
-  std::pair<entities::Unit, Error> FindUnitById(const std::string& unitId) override;
+  lib_util::Result<entities::Unit> FindUnitById(const std::string& unitId) override;
   Error SaveUnit(const entities::Unit& unit) override;
   Error DeleteUnit(const std::string& unitId) override;
-  std::pair<std::vector<entities::Unit>, Error> ListUnits() override;
+  lib_util::Result<std::vector<entities::Unit>> ListUnits() override;
   Error SaveGaugeCalibration(const entities::GaugeCalibre& gaugeCalib) override;
-  std::pair<entities::GaugeCalibre, Error> FindGaugeCalibration(const std::string& id) override;
-  std::pair<std::vector<entities::GaugeCalibre>, Error> GetGaugeList() override;
+  lib_util::Result<entities::GaugeCalibre> FindGaugeCalibration(const std::string& id) override;
+  lib_util::Result<std::vector<entities::GaugeCalibre>> GetGaugeList() override;
   Error DeleteGaugeCalibration(const std::string& id) override;
   Error DeleteAllGaugeCalibration() override;
 
   // Measurements.
   Error SaveOutputDataUnit(const entities::OutputDataUnit& output) override;
   Error SaveAverageOutputDataUnit(const entities::AverageOutputDataUnit& averageOutput) override;
-  std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataUnitSince(
+  lib_util::Result<std::vector<entities::OutputDataUnit>> GetOutputDataUnitSince(
       const std::string& unitId, uint64_t hours) override;
-  std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataForDay(
+  lib_util::Result<std::vector<entities::OutputDataUnit>> GetOutputDataForDay(
       const std::string& unitId, Instant timeForDay) override;
-  std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataTimeRange(
+  lib_util::Result<std::vector<entities::OutputDataUnit>> GetOutputDataTimeRange(
       const std::string& unitId, Instant startTime, Instant endTime) override;
-  std::pair<std::vector<entities::AverageOutputDataUnit>, Error> GetAverageOutputDataUnitSince(
+  lib_util::Result<std::vector<entities::AverageOutputDataUnit>> GetAverageOutputDataUnitSince(
       const std::string& unitId, uint64_t hours) override;
-  std::pair<std::vector<entities::AverageOutputDataUnit>, Error> GetAverageOutputTimeRange(
+  lib_util::Result<std::vector<entities::AverageOutputDataUnit>> GetAverageOutputTimeRange(
       const std::string& unitId, Instant startTime, Instant endTime) override;
-  std::pair<entities::OutputDataUnit, Error> GetOutputDataUnitById(const std::string& id) override;
-  std::pair<entities::AverageOutputDataUnit, Error> GetAverageOutputDataUnitById(
+  lib_util::Result<entities::OutputDataUnit> GetOutputDataUnitById(const std::string& id) override;
+  lib_util::Result<entities::AverageOutputDataUnit> GetAverageOutputDataUnitById(
       const std::string& id) override;
-  std::pair<uint64_t, Error> GetTotalMeasuresForUnit(const std::string& unitId) override;
+  lib_util::Result<uint64_t> GetTotalMeasuresForUnit(const std::string& unitId) override;
   Error DeleteOutputData(const std::string& unitId) override;
   Error DeleteAverageData(const std::string& unitId) override;
   Error DeleteOldOutputData(const std::string& unitId, Instant dateTime) override;
@@ -166,13 +166,13 @@ class mongoCtx : public apis::GlobalPersistence {
   Error DeleteAverageDateGtCurrentDate(const std::string& unitId, Instant dateTime) override;
 
   // Available dates (available_dates.cpp).
-  std::pair<std::vector<Instant>, Error> GetAvgAvailableDate(const std::string& unitId,
+  lib_util::Result<std::vector<Instant>> GetAvgAvailableDate(const std::string& unitId,
                                                              const std::string& timeZone) override;
-  std::pair<std::vector<Instant>, Error> GetOutputAvailableDate(
+  lib_util::Result<std::vector<Instant>> GetOutputAvailableDate(
       const std::string& unitId, const std::string& timeZone) override;
   // The shared body of the two: the unit's days in `collection`, cut in the
   // zone `timeZone` by one aggregation (answers as described there).
-  std::pair<std::vector<Instant>, Error> getAvailableDatesCommon(
+  lib_util::Result<std::vector<Instant>> getAvailableDatesCommon(
       const std::string& unitId,
       const std::string& timeZone,
       const mongo::Collection& collection) const;

@@ -50,8 +50,8 @@ lib_util::Error FindModuleById(const mongo::Collection& coll,
 
 }  // namespace
 
-std::pair<IDevice, lib_util::Error> mongoCtx::FindDeviceBy(const std::string& fieldToFind,
-                                                           const std::string& ref) {
+lib_util::Result<IDevice> mongoCtx::FindDeviceBy(const std::string& fieldToFind,
+                                                 const std::string& ref) {
   log::Debug("FindDeviceBy ", fieldToFind, " : ", ref);
   if (auto err = CheckFieldName(fieldToFind)) return {IDevice(), err};
   BsonDoc filter;
@@ -72,7 +72,7 @@ std::pair<IDevice, lib_util::Error> mongoCtx::FindDeviceBy(const std::string& fi
   return {DeviceOfMap(map), {}};
 }
 
-std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::FindDevicesByFieldAndType(
+lib_util::Result<std::vector<IDevice>> mongoCtx::FindDevicesByFieldAndType(
     const std::string& fieldToFind,
     const std::string& value,
     const entities::DeviceType& typeDevice) {
@@ -156,7 +156,7 @@ lib_util::Error mongoCtx::DeleteDevice(const std::string& deviceId) {
   return mongo::DeleteOne(DevicesTableMongo(entry), filter).second;
 }
 
-std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::ListDevices() {
+lib_util::Result<std::vector<IDevice>> mongoCtx::ListDevices() {
   log::Debug("List Device:");
   std::vector<record::Any::Document> maps;
   lib_util::Error read_err;
@@ -179,7 +179,7 @@ std::pair<std::vector<IDevice>, lib_util::Error> mongoCtx::ListDevices() {
   return {std::move(devices), {}};
 }
 
-std::pair<entities::ModuleGPIO, lib_util::Error> mongoCtx::FindGpioById(const std::string& GpioId) {
+lib_util::Result<entities::ModuleGPIO> mongoCtx::FindGpioById(const std::string& GpioId) {
   log::Debugf("Find GPIO by id: %s", GpioId);
   entities::ModuleGPIO gpio;
   {
@@ -195,8 +195,7 @@ std::pair<entities::ModuleGPIO, lib_util::Error> mongoCtx::FindGpioById(const st
   return {gpio, {}};
 }
 
-std::pair<entities::ModuleMeasure, lib_util::Error> mongoCtx::FindMeasureById(
-    const std::string& measureId) {
+lib_util::Result<entities::ModuleMeasure> mongoCtx::FindMeasureById(const std::string& measureId) {
   log::Debugf("Find Measure by id:%s", measureId);
   entities::ModuleMeasure measure;
   {
@@ -213,8 +212,7 @@ std::pair<entities::ModuleMeasure, lib_util::Error> mongoCtx::FindMeasureById(
   return {measure, {}};
 }
 
-std::pair<entities::ModuleEnergy, lib_util::Error> mongoCtx::FindEnergyById(
-    const std::string& energyId) {
+lib_util::Result<entities::ModuleEnergy> mongoCtx::FindEnergyById(const std::string& energyId) {
   log::Debugf("Find Energy by id:%s", energyId);
   entities::ModuleEnergy energy;
   {

@@ -15,7 +15,7 @@ using mongo::BsonDoc;
 
 namespace {
 
-using EventList = std::pair<std::vector<entities::Event>, lib_util::Error>;
+using EventList = lib_util::Result<std::vector<entities::Event>>;
 
 // The tail shared by the lists: a failed find ends the process.
 EventList FindEvents(const mongo::Collection& coll, const BsonDoc& filter) {
@@ -77,7 +77,7 @@ EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays, 
   return FindEvents(EventsTableMongo(entry), mongo::And(conditions));
 }
 
-std::pair<entities::Event, lib_util::Error> mongoCtx::GetEventById(const std::string& id) {
+lib_util::Result<entities::Event> mongoCtx::GetEventById(const std::string& id) {
   log::Debugf("Find event by id: '%s'", id);
   BsonDoc filter;
   filter.Text("id", id);

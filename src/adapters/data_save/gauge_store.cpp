@@ -27,8 +27,7 @@ lib_util::Error mongoCtx::SaveGaugeCalibration(const entities::GaugeCalibre& gau
   return {};
 }
 
-std::pair<entities::GaugeCalibre, lib_util::Error> mongoCtx::FindGaugeCalibration(
-    const std::string& id) {
+lib_util::Result<entities::GaugeCalibre> mongoCtx::FindGaugeCalibration(const std::string& id) {
   auto entry = Client();
   BsonDoc filter;
   filter.Text("id", id);
@@ -38,7 +37,7 @@ std::pair<entities::GaugeCalibre, lib_util::Error> mongoCtx::FindGaugeCalibratio
   return {std::move(gauge), err};
 }
 
-std::pair<std::vector<entities::GaugeCalibre>, lib_util::Error> mongoCtx::GetGaugeList() {
+lib_util::Result<std::vector<entities::GaugeCalibre>> mongoCtx::GetGaugeList() {
   auto entry = Client();
   // The cursor is closed when it goes out of scope, on every way out.
   mongo::FindCursor cursor(GaugeListMongo(entry), BsonDoc(), nullptr);

@@ -12,7 +12,7 @@ namespace log = lib_util::log;
 using lib_util::hardware::LocalStorage;
 using mongo::BsonDoc;
 
-std::pair<LocalStorage, lib_util::Error> mongoCtx::GetLocalStorage() {
+lib_util::Result<LocalStorage> mongoCtx::GetLocalStorage() {
   log::Debug("GetLocalStorage:");
   LocalStorage localStorage;
   auto entry = Client();

@@ -52,7 +52,7 @@ mongo::FindCursor FindOrExit(const mongo::Collection& coll,
 
 // Every document read, or an empty list with the reading's error.
 template <class R>
-std::pair<std::vector<R>, lib_util::Error> ReadWindow(mongo::FindCursor& cursor) {
+lib_util::Result<std::vector<R>> ReadWindow(mongo::FindCursor& cursor) {
   auto [list, err] = cursor.ReadAll<R>();
   if (err) return {{}, err};
   return {std::move(list), {}};
@@ -61,15 +61,14 @@ std::pair<std::vector<R>, lib_util::Error> ReadWindow(mongo::FindCursor& cursor)
 // Inserts the record; the new document's "_id" comes first, as the server
 // would place it.
 template <class R>
-std::pair<mongo::InsertResult, lib_util::Error> Insert(const mongo::Collection& coll,
-                                                       const R& rec) {
+lib_util::Result<mongo::InsertResult> Insert(const mongo::Collection& coll, const R& rec) {
   auto [doc, err] = mongo::ToDoc(rec);
   if (err) return {{}, err};
   return mongo::InsertOneWithId(coll, doc);
 }
 
 template <class R>
-std::pair<R, lib_util::Error> FindById(const mongo::Collection& coll, const std::string& id) {
+lib_util::Result<R> FindById(const mongo::Collection& coll, const std::string& id) {
   BsonDoc filter;
   filter.Text("id", id);
   R rec;
@@ -96,7 +95,7 @@ lib_util::Error mongoCtx::SaveAverageOutputDataUnit(const AverageOutputDataUnit&
   return err;
 }
 
-std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataUnitSince(
+lib_util::Result<std::vector<OutputDataUnit>> mongoCtx::GetOutputDataUnitSince(
     const std::string& unitId, uint64_t hours) {
   const Instant start = HoursBefore(lib_util::clock::Now(), hours);
   BsonDoc cond;
@@ -106,8 +105,8 @@ std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataU
   return ReadWindow<OutputDataUnit>(cursor);
 }
 
-std::pair<std::vector<AverageOutputDataUnit>, lib_util::Error>
-mongoCtx::GetAverageOutputDataUnitSince(const std::string& unitId, uint64_t hours) {
+lib_util::Result<std::vector<AverageOutputDataUnit>> mongoCtx::GetAverageOutputDataUnitSince(
+    const std::string& unitId, uint64_t hours) {
   const Instant timeStart = roundToStartOfHour(HoursBefore(lib_util::clock::Now(), hours));
   BsonDoc cond;
   cond.Time("$gte", timeStart);
@@ -123,7 +122,7 @@ mongoCtx::GetAverageOutputDataUnitSince(const std::string& unitId, uint64_t hour
   return answer;
 }
 
-std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataForDay(
+lib_util::Result<std::vector<OutputDataUnit>> mongoCtx::GetOutputDataForDay(
     const std::string& unitId, Instant timeForDay) {
   const Instant dayEnd = AddSaturated(timeForDay, std::chrono::seconds(86399));
   auto entry = Client();
@@ -133,7 +132,7 @@ std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataF
   return ReadWindow<OutputDataUnit>(cursor);
 }
 
-std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataTimeRange(
+lib_util::Result<std::vector<OutputDataUnit>> mongoCtx::GetOutputDataTimeRange(
     const std::string& unitId, Instant startTime, Instant endTime) {
   log::Debug("TimeStart:", startTime, "TimeEnd:", endTime);
   auto entry = Client();
@@ -149,7 +148,7 @@ std::pair<std::vector<OutputDataUnit>, lib_util::Error> mongoCtx::GetOutputDataT
   return answer;
 }
 
-std::pair<std::vector<AverageOutputDataUnit>, lib_util::Error> mongoCtx::GetAverageOutputTimeRange(
+lib_util::Result<std::vector<AverageOutputDataUnit>> mongoCtx::GetAverageOutputTimeRange(
     const std::string& unitId, Instant startTime, Instant endTime) {
   auto entry = Client();
   auto cursor = FindOrExit(
@@ -157,20 +156,20 @@ std::pair<std::vector<AverageOutputDataUnit>, lib_util::Error> mongoCtx::GetAver
   return ReadWindow<AverageOutputDataUnit>(cursor);
 }
 
-std::pair<OutputDataUnit, lib_util::Error> mongoCtx::GetOutputDataUnitById(const std::string& id) {
+lib_util::Result<OutputDataUnit> mongoCtx::GetOutputDataUnitById(const std::string& id) {
   log::Debugf("Find inst data by id: '%s'", id);
   auto entry = Client();
   return FindById<OutputDataUnit>(OutputDataUnitTable(entry), id);
 }
 
-std::pair<AverageOutputDataUnit, lib_util::Error> mongoCtx::GetAverageOutputDataUnitById(
+lib_util::Result<AverageOutputDataUnit> mongoCtx::GetAverageOutputDataUnitById(
     const std::string& id) {
   log::Debugf("Find average by id: '%s'", id);
   auto entry = Client();
   return FindById<AverageOutputDataUnit>(AverageOutputDataUnitTable(entry), id);
 }
 
-std::pair<uint64_t, lib_util::Error> mongoCtx::GetTotalMeasuresForUnit(const std::string& unitId) {
+lib_util::Result<uint64_t> mongoCtx::GetTotalMeasuresForUnit(const std::string& unitId) {
   auto entry = Client();
   auto [count, err] = mongo::CountDocuments(AverageOutputDataUnitTable(entry), UnitFilter(unitId));
   return {static_cast<uint64_t>(count), err};

@@ -27,7 +27,7 @@ BsonDoc NotFlagged() {
 
 // The document of a message, or why it is refused before any request (the
 // caller logs the refusal).
-std::pair<BsonDoc, lib_util::Error> Prepare(const entities::PendingMessage& m) {
+lib_util::Result<BsonDoc> Prepare(const entities::PendingMessage& m) {
   if (m.Id.empty()) return {BsonDoc(), lib_util::Error("trying to save an empty pending message")};
   return mongo::ToDoc(m);
 }
@@ -230,8 +230,8 @@ void mongoCtx::SavePendingMessages(
   SavePendingMessageGroups(PendingMessageMongo(entry), next, before, done, ExecuteBulk);
 }
 
-std::tuple<std::vector<entities::PendingMessage>, int64_t, lib_util::Error>
-mongoCtx::ListPendingMessage(const std::string& typeMessage) {
+lib_util::ResultTuple<std::vector<entities::PendingMessage>, int64_t> mongoCtx::ListPendingMessage(
+    const std::string& typeMessage) {
   log::Debug("List Pending Message (limited)");
   auto entry = Client();
   auto coll = PendingMessageMongo(entry);

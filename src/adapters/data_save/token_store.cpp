@@ -10,7 +10,7 @@ namespace log = lib_util::log;
 using entities::ListOfBlackListedTokens;
 using mongo::BsonDoc;
 
-std::pair<ListOfBlackListedTokens, lib_util::Error> mongoCtx::GetListBlackListedTokens() {
+lib_util::Result<ListOfBlackListedTokens> mongoCtx::GetListBlackListedTokens() {
   ListOfBlackListedTokens list;
   lib_util::Error err;
   {

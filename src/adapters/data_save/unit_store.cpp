@@ -11,7 +11,7 @@ namespace data_save {
 namespace log = lib_util::log;
 using mongo::BsonDoc;
 
-std::pair<entities::Unit, lib_util::Error> mongoCtx::FindUnitById(const std::string& unitId) {
+lib_util::Result<entities::Unit> mongoCtx::FindUnitById(const std::string& unitId) {
   auto entry = Client();
   BsonDoc filter;
   filter.Text("id", unitId);
@@ -62,7 +62,7 @@ lib_util::Error mongoCtx::DeleteUnit(const std::string& unitId) {
   return mongo::DeleteOne(EquipmentsTableMongo(entry), filter).second;
 }
 
-std::pair<std::vector<entities::Unit>, lib_util::Error> mongoCtx::ListUnits() {
+lib_util::Result<std::vector<entities::Unit>> mongoCtx::ListUnits() {
   log::Debug("List units:");
   auto entry = Client();
   mongo::FindCursor cursor(EquipmentsTableMongo(entry), BsonDoc(), nullptr);

@@ -29,6 +29,12 @@ inline std::string& commandS() { return lib_util::settings().screensaver_program
 // the error returned.
 lib_util::Error DisplayOnScreen(const std::string& message);
 
+// Shows a progress text ("...~~in progress."): a failure is logged by
+// DisplayOnScreen and changes nothing of the work under way.
+inline void ShowProgress(const std::string& message) {
+  lib_util::IgnoreError(DisplayOnScreen(message), "logged by DisplayOnScreen");
+}
+
 // The texts masked in the display program's logged output: the pages set the
 // access-point key and the Wi-Fi key of the controller record each time they
 // read it, since a display program may echo the text it shows. Empty texts

@@ -20,5 +20,5 @@ namespace {
 
 // The encoding of each record of users.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<input_stream::User>;
-template class lib_util::record::Codec<input_stream::IdEvent>;
+template struct lib_util::record::Codec<input_stream::User>;
+template struct lib_util::record::Codec<input_stream::IdEvent>;

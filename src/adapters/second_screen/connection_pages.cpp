@@ -48,8 +48,7 @@ std::string displayConnectionDetails(SecondScreenCtx& ctx, ButtonAction /*action
 
 std::string display4GStateOngoing(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "4G test page");
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("5.1 4G test~~in progress")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("5.1 4G test~~in progress"));
   entities::CurrentConnectionStatus status =
       connection::FourGConnectionState(controller, ctx.Modem);
   // The test has logged why (no modem, or the modem's error); without a modem
@@ -69,11 +68,9 @@ std::string screenQuestion(SecondScreenCtx&, ButtonAction) {
 
 std::string enableAccessMode(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   entities::ControllerConfig controller = controllerOrEmpty(ctx, "Access point page");
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Access point~~in progress")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("Access point~~in progress"));
   lib_util::Error err = connection::ActivateAcessMode();
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Access point~~in progress...")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("Access point~~in progress..."));
   // No access point to join: neither its key nor its address is shown.
   if (err) return T("Access point~~not started");
   // The key goes to the screen only: this text is never logged.

@@ -51,16 +51,12 @@ std::string enterInsideModuleIden(SecondScreenCtx& ctx, ButtonAction /*action*/)
     entities::Device head = uses_cases::IDeviceToDevice(device);
     if (head.MonitoredUnitId != ctx.CurrentUnit.Equipment.Id) continue;
     if (head.Type == entities::DEVICE_GPIO) {
-      lib_util::IgnoreError(
-          hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress...")),
-          "logged by DisplayOnScreen");
+      hardware::ShowProgress(T("LEDs blink~~for one minute~~in progress..."));
       entities::ModuleGPIO gpio = uses_cases::IDeviceToModuleGpio(device);
       hardware::LedsBlinking("gpio", entities::ModuleMeasure(), gpio, *ctx.GremotePublisher);
     } else if (head.Type == entities::DEVICE_MEASURE) {
       entities::ModuleMeasure measure = uses_cases::IDeviceToModuleMeasure(device);
-      lib_util::IgnoreError(
-          hardware::DisplayOnScreen(T("LEDs blink~~for one minute~~in progress...")),
-          "logged by DisplayOnScreen");
+      hardware::ShowProgress(T("LEDs blink~~for one minute~~in progress..."));
       hardware::LedsBlinking("measure", measure, entities::ModuleGPIO(), *ctx.GremotePublisher);
     }
     // Energy meters have no LEDs to blink.

@@ -27,7 +27,7 @@ constexpr int kSupportTextKey = 52;
 std::string displayInitial(SecondScreenCtx& ctx, ButtonAction /*action*/) {
   ctx.UnitNumber = -1;
   std::string text = T("1. State of~~the plants");
-  lib_util::IgnoreError(hardware::DisplayOnScreen(text), "logged by DisplayOnScreen");
+  hardware::ShowProgress(text);
   if (TimeStart.SetIfZero(lib_util::clock::Now())) {
     if (lib_util::Error err = StartStandByTask()) {
       // No task will end this period: zero again, so that a later initial
@@ -59,7 +59,7 @@ std::string assistanceDisplay(SecondScreenCtx&, ButtonAction) {
 }
 
 std::string displayRebootOnging(SecondScreenCtx&, ButtonAction) {
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Rebooting...")), "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("Rebooting..."));
   hardware::ExecuteReboot();
   return T("Rebooting...");
 }

@@ -37,8 +37,7 @@ std::string exportStart(SecondScreenCtx&, ButtonAction) { return T("7.1 Export t
 std::string importStart(SecondScreenCtx&, ButtonAction) { return T("7.2 Import the~~config?"); }
 
 std::string exportConfig(SecondScreenCtx& ctx, ButtonAction /*action*/) {
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("export in~~progress...")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("export in~~progress..."));
   // Checked here as on import: the export alone would report success without a key.
   std::string noKeyText;
   if (!keyMounted(ctx, "USB export", &noKeyText)) return noKeyText;
@@ -48,8 +47,7 @@ std::string exportConfig(SecondScreenCtx& ctx, ButtonAction /*action*/) {
 }
 
 std::string importConfig(SecondScreenCtx& ctx, ButtonAction /*action*/) {
-  lib_util::IgnoreError(hardware::DisplayOnScreen(T("Import in~~progress...")),
-                        "logged by DisplayOnScreen");
+  hardware::ShowProgress(T("Import in~~progress..."));
   std::string noKeyText;
   if (!keyMounted(ctx, "USB import", &noKeyText)) return noKeyText;
   if (!ServicePresent(ctx.Gpersistence, "USB import", "database")) return T("error is~encountered");

@@ -4,4 +4,4 @@
 
 // The encoding of each record of local_storage.h, compiled here once (see
 // lib_util/record/record.h).
-template class lib_util::record::Codec<lib_util::hardware::LocalStorage>;
+template struct lib_util::record::Codec<lib_util::hardware::LocalStorage>;

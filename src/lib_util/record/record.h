@@ -27,7 +27,7 @@
 // records compiles none of the engine. Each record gets ONE line, in the .cpp
 // of the header that declares it, after including the engine:
 //   #include "lib_util/record/internal/codec.h"
-//   template class lib_util::record::Codec<entities::Alarm>;
+//   template struct lib_util::record::Codec<entities::Alarm>;
 // A record without its line still compiles wherever it is used, and the link
 // then fails with an undefined reference naming it, e.g.
 // `lib_util::record::Codec<entities::Alarm>::ToText(...)`. A file that
@@ -50,8 +50,11 @@
 #include "lib_util/record/list.h"
 #include "lib_util/time/instant.h"
 
+// <bson/bson.h>'s document type, declared here to keep users of records light;
+// with libbson's alignment, so that a pointer to it is not taken for a less
+// aligned one (internal/codec.h checks that the two agree).
 struct _bson_t;
-typedef struct _bson_t bson_t;  // <bson/bson.h>; declared here to keep users of records light
+typedef struct _bson_t bson_t __attribute__((aligned(128)));
 
 namespace lib_util::record {
 

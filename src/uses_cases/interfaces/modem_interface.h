@@ -37,15 +37,15 @@ class ModemInterface {
   // Deletes the SMS at `index` in the modem's store. No error once deleted.
   virtual Error DeleteMessage(int index) = 0;
   // The name of the mobile network, or the error that kept the modem from answering.
-  virtual std::pair<std::string, Error> GetNetworkName() = 0;
+  virtual lib_util::Result<std::string> GetNetworkName() = 0;
   // The modem's status now: IMSI, Level (0-100), Connected, CCID and
   // NetworkName. A failure is carried in the status's Err; the fields the
   // modem could not answer are then those it had before.
   virtual Interface4GStatus GetSignalInfo() = 0;
   // The signal level (0-100), or the error that kept the modem from answering.
-  virtual std::pair<std::int8_t, Error> GetSignalLevel() = 0;
+  virtual lib_util::Result<std::int8_t> GetSignalLevel() = 0;
   // The SMS not read yet, or the error that kept the modem from listing them.
-  virtual std::pair<std::vector<entities::Message>, Error> QueryUnreadMessages() = 0;
+  virtual lib_util::Result<std::vector<entities::Message>> QueryUnreadMessages() = 0;
   // Sends `text` to `phoneNumber`. No error once the modem has taken it.
   virtual Error SendSMS(const std::string& phoneNumber, const std::string& text) = 0;
   // From now on, calls `callback` for each SMS received. The modem must

@@ -30,7 +30,7 @@ class Mount {
   virtual Error ExecuteUmount() = 0;
   // The USB block devices present, as the service names them (name -> value),
   // or the error that kept it from listing them.
-  virtual std::pair<std::map<std::string, std::string>, Error> GetUsbDevices() = 0;
+  virtual lib_util::Result<std::map<std::string, std::string>> GetUsbDevices() = 0;
   // Whether a key is mounted. When not, the text says why and is shown on the
   // screen (through the printer, so a catalogue key is translated); when it
   // is, the text is not used.

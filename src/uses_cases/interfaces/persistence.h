@@ -86,7 +86,7 @@ class Persistence : public GeneralPersistence {
   // At most 10 000 messages of the type not flagged do-not-retry, the count of
   // all messages of the type (flagged included; 0 if the count fails), and the
   // find's or the reading's error. Never ends the process.
-  virtual std::tuple<std::vector<entities::PendingMessage>, int64_t, Error> ListPendingMessage(
+  virtual lib_util::ResultTuple<std::vector<entities::PendingMessage>, int64_t> ListPendingMessage(
       const std::string& typeMessage) = 0;
   // Deletes the message with this id and type; a miss is no error.
   virtual Error DeletePendingMessage(const std::string& id, const std::string& typeMessage) = 0;
@@ -105,16 +105,16 @@ class Persistence : public GeneralPersistence {
   virtual Error DeleteAlarmsData(const std::string& unitId) = 0;
   // The four lists end the process (fatal line, status 1) when the find
   // fails; a failure while reading is answered with what was read before it.
-  virtual std::pair<std::vector<entities::Alarm>, Error> ListAlarms() = 0;
+  virtual lib_util::Result<std::vector<entities::Alarm>> ListAlarms() = 0;
   // Alarms with no end: "end_time" missing, null or the zero instant.
-  virtual std::pair<std::vector<entities::Alarm>, Error> ListActiveAlarms() = 0;
+  virtual lib_util::Result<std::vector<entities::Alarm>> ListActiveAlarms() = 0;
   // Alarms whose field equals ref (a text; for "code" the integer it spells,
   // and no alarm with the conversion error when it spells none). A field name
   // starting with "$" is refused before any request.
-  virtual std::pair<std::vector<entities::Alarm>, Error> ListAlarmsBy(
+  virtual lib_util::Result<std::vector<entities::Alarm>> ListAlarmsBy(
       const std::string& fieldToFind, const std::string& ref) = 0;
   // Active alarms of one target.
-  virtual std::pair<std::vector<entities::Alarm>, Error> ListActiveAlarmsForTarget(
+  virtual lib_util::Result<std::vector<entities::Alarm>> ListActiveAlarmsForTarget(
       const std::string& target_id) = 0;
   // Deletes the unit's alarms that start strictly after dateTime.
   virtual Error DeleteAlarmsDateGtCurrentDate(const std::string& unitId, Instant dateTime) = 0;
@@ -128,20 +128,20 @@ class Persistence : public GeneralPersistence {
   // starting with "$" is refused before any request. Ends the process (fatal
   // line, status 1) when the find fails; a reading failure is answered with the
   // events read before it.
-  virtual std::pair<std::vector<entities::Event>, Error> ListEventsBy(
+  virtual lib_util::Result<std::vector<entities::Event>> ListEventsBy(
       const std::string& fieldToFind, const std::string& ref) = 0;
   // Every event; ends the process when the find fails, as ListEventsBy.
-  virtual std::pair<std::vector<entities::Event>, Error> ListEvents() = 0;
+  virtual lib_util::Result<std::vector<entities::Event>> ListEvents() = 0;
   // The unit's events ("target_id"), dated strictly after now minus forDays
   // hours (0: no limit) and of code eventCode (0: every code). Ends the process
   // when the find fails, as ListEventsBy.
-  virtual std::pair<std::vector<entities::Event>, Error> GetEventsByUnit(const std::string& unitId,
+  virtual lib_util::Result<std::vector<entities::Event>> GetEventsByUnit(const std::string& unitId,
                                                                          int64_t forDays,
                                                                          int64_t eventCode) = 0;
   // The first event whose "id" is id. Not found: the empty event and the
   // no-document error; a reading failure: the fields read before it and the
   // error (both logged as a warning).
-  virtual std::pair<entities::Event, Error> GetEventById(const std::string& id) = 0;
+  virtual lib_util::Result<entities::Event> GetEventById(const std::string& id) = 0;
   // Deletes every event of the unit; a miss is no error.
   virtual Error DeleteEventsData(const std::string& unitId) = 0;
   // Deletes the unit's events dated strictly after dateTime; a miss is no error.
@@ -155,7 +155,7 @@ class Persistence : public GeneralPersistence {
   virtual Error DeleteAdvice(const std::string& adviceId) = 0;
   // Every advice; ends the process (fatal line, status 1) when the find fails;
   // a reading failure is answered with the advices read before it.
-  virtual std::pair<std::vector<entities::Advice>, Error> ListAdvices() = 0;
+  virtual lib_util::Result<std::vector<entities::Advice>> ListAdvices() = 0;
 
   // The controller record, the one document of "controller".
 
@@ -165,7 +165,7 @@ class Persistence : public GeneralPersistence {
   // ControllerTable: <error>"). A "time_zone" that does not read is dropped
   // (TimeZone empty, no error); any other failure: the record as read and the
   // error.
-  virtual std::pair<entities::ControllerConfig, Error> GetController() = 0;
+  virtual lib_util::Result<entities::ControllerConfig> GetController() = 0;
   // Replaces the stored controller whole, or inserts it, with Type
   // "controller"; the server's error.
   virtual Error SaveController(const entities::ControllerConfig& controller) = 0;
@@ -175,7 +175,7 @@ class Persistence : public GeneralPersistence {
   // The stored list, never an error. None stored: the empty list, which is
   // then stored. A list that cannot be read: what was read, logged as a
   // warning, and the stored document is left as it is.
-  virtual std::pair<entities::ListOfBlackListedTokens, Error> GetListBlackListedTokens() = 0;
+  virtual lib_util::Result<entities::ListOfBlackListedTokens> GetListBlackListedTokens() = 0;
   // Replaces the stored list, or inserts it; the server's error.
   virtual Error SetListBlackListedTokens(const entities::ListOfBlackListedTokens& list) = 0;
 
@@ -184,13 +184,13 @@ class Persistence : public GeneralPersistence {
   // The first device whose field equals ref (as text), typed by its "type".
   // Not found or unreadable: no device and ElementDoesNotExists. A field name
   // starting with "$" is refused before any request.
-  virtual std::pair<entities::IDevice, Error> FindDeviceBy(const std::string& fieldToFind,
+  virtual lib_util::Result<entities::IDevice> FindDeviceBy(const std::string& fieldToFind,
                                                            const std::string& ref) = 0;
   // The devices of this kind whose field equals value (fieldToFind "type": all
   // of the kind); documents that do not read are skipped. None, or a failed
   // find: no devices and ElementDoesNotExists; a failure while reading the
   // cursor: no devices and that error. A "$" field name is refused.
-  virtual std::pair<std::vector<entities::IDevice>, Error> FindDevicesByFieldAndType(
+  virtual lib_util::Result<std::vector<entities::IDevice>> FindDevicesByFieldAndType(
       const std::string& fieldToFind,
       const std::string& value,
       const entities::DeviceType& typeDevice) = 0;
@@ -205,11 +205,11 @@ class Persistence : public GeneralPersistence {
   virtual Error DeleteDevice(const std::string& deviceId) = 0;
   // Every device, typed. Ends the process (fatal line, status 1) when the find
   // fails; a reading failure: no devices and the error.
-  virtual std::pair<std::vector<entities::IDevice>, Error> ListDevices() = 0;
+  virtual lib_util::Result<std::vector<entities::IDevice>> ListDevices() = 0;
   // The device with this id read as a GPIO card. Not found, unreadable or not
   // of type "gpio": the record (empty unless found) and "The element was not
   // of type GPIO".
-  virtual std::pair<entities::ModuleGPIO, Error> FindGpioById(const std::string& GpioId) = 0;
+  virtual lib_util::Result<entities::ModuleGPIO> FindGpioById(const std::string& GpioId) = 0;
   // Replaces the device with the card's MAC address whole, or inserts it, with
   // Type "gpio". An empty MAC address is refused with "MAC address is empty"
   // and nothing is written; otherwise the server's error (duplicate key when
@@ -218,12 +218,12 @@ class Persistence : public GeneralPersistence {
   // The device with this id read as a measure card. Not found: the empty
   // record and the no-document error; another kind: the document as read and
   // "the element was not of type Measure".
-  virtual std::pair<entities::ModuleMeasure, Error> FindMeasureById(
+  virtual lib_util::Result<entities::ModuleMeasure> FindMeasureById(
       const std::string& measureId) = 0;
   // As SaveGpio, with Type "measure".
   virtual Error SaveMeasure(const entities::ModuleMeasure& measure) = 0;
   // As FindMeasureById, for "energy": "the element was not of type Energy".
-  virtual std::pair<entities::ModuleEnergy, Error> FindEnergyById(const std::string& energyId) = 0;
+  virtual lib_util::Result<entities::ModuleEnergy> FindEnergyById(const std::string& energyId) = 0;
   // Replaces the device with the meter's id whole, or inserts it, with Type
   // "energy". An empty Id is refused with "ID is empty" and nothing is
   // written; otherwise the server's error.
@@ -234,7 +234,7 @@ class Persistence : public GeneralPersistence {
   // The unit whose "id" is unitId. Not found: an empty Unit and the
   // no-document error; otherwise the request's or the reading's error beside
   // what was read.
-  virtual std::pair<entities::Unit, Error> FindUnitById(const std::string& unitId) = 0;
+  virtual lib_util::Result<entities::Unit> FindUnitById(const std::string& unitId) = 0;
   // Stores the unit with "type" "unit", replacing the document with its "id"
   // or inserting one. An incomplete unit (no name or no id) is refused with
   // "the unit data is not complete" and nothing is written.
@@ -243,7 +243,7 @@ class Persistence : public GeneralPersistence {
   virtual Error DeleteUnit(const std::string& unitId) = 0;
   // Every unit in the collection's natural order; an empty list with the
   // error when the find or the reading fails. Never ends the process.
-  virtual std::pair<std::vector<entities::Unit>, Error> ListUnits() = 0;
+  virtual lib_util::Result<std::vector<entities::Unit>> ListUnits() = 0;
 
   // Gauge calibrations ("gauge_list", keyed by "id").
 
@@ -251,10 +251,10 @@ class Persistence : public GeneralPersistence {
   virtual Error SaveGaugeCalibration(const entities::GaugeCalibre& gaugeCalib) = 0;
   // The calibration with this "id"; not found: an empty record and the
   // no-document error.
-  virtual std::pair<entities::GaugeCalibre, Error> FindGaugeCalibration(const std::string& id) = 0;
+  virtual lib_util::Result<entities::GaugeCalibre> FindGaugeCalibration(const std::string& id) = 0;
   // Every calibration; a document that does not read is skipped. An empty list
   // with the error when the find or the cursor fails.
-  virtual std::pair<std::vector<entities::GaugeCalibre>, Error> GetGaugeList() = 0;
+  virtual lib_util::Result<std::vector<entities::GaugeCalibre>> GetGaugeList() = 0;
   // Deletes one calibration; a miss is no error.
   virtual Error DeleteGaugeCalibration(const std::string& id) = 0;
   // Deletes every calibration; an empty list is no error.
@@ -270,30 +270,30 @@ class Persistence : public GeneralPersistence {
   virtual Error SaveOutputDataUnit(const entities::OutputDataUnit& output) = 0;
   virtual Error SaveAverageOutputDataUnit(const entities::AverageOutputDataUnit& averageOutput) = 0;
   // The unit's instantaneous records dated strictly after now - hours.
-  virtual std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataUnitSince(
+  virtual lib_util::Result<std::vector<entities::OutputDataUnit>> GetOutputDataUnitSince(
       const std::string& unitId, uint64_t hours) = 0;
   // The unit's instantaneous records strictly between timeForDay and
   // timeForDay + 86399 s (both ends excluded).
-  virtual std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataForDay(
+  virtual lib_util::Result<std::vector<entities::OutputDataUnit>> GetOutputDataForDay(
       const std::string& unitId, Instant timeForDay) = 0;
   // The unit's instantaneous records strictly between the two instants.
-  virtual std::pair<std::vector<entities::OutputDataUnit>, Error> GetOutputDataTimeRange(
+  virtual lib_util::Result<std::vector<entities::OutputDataUnit>> GetOutputDataTimeRange(
       const std::string& unitId, Instant startTime, Instant endTime) = 0;
   // The unit's averages dated from the start of the local hour of
   // now - hours on (that instant included), oldest first.
-  virtual std::pair<std::vector<entities::AverageOutputDataUnit>, Error>
+  virtual lib_util::Result<std::vector<entities::AverageOutputDataUnit>>
   GetAverageOutputDataUnitSince(const std::string& unitId, uint64_t hours) = 0;
   // The unit's averages strictly between the two instants.
-  virtual std::pair<std::vector<entities::AverageOutputDataUnit>, Error> GetAverageOutputTimeRange(
+  virtual lib_util::Result<std::vector<entities::AverageOutputDataUnit>> GetAverageOutputTimeRange(
       const std::string& unitId, Instant startTime, Instant endTime) = 0;
   // The record whose "id" is id; not found: an empty record and the
   // no-document error.
-  virtual std::pair<entities::OutputDataUnit, Error> GetOutputDataUnitById(
+  virtual lib_util::Result<entities::OutputDataUnit> GetOutputDataUnitById(
       const std::string& id) = 0;
-  virtual std::pair<entities::AverageOutputDataUnit, Error> GetAverageOutputDataUnitById(
+  virtual lib_util::Result<entities::AverageOutputDataUnit> GetAverageOutputDataUnitById(
       const std::string& id) = 0;
   // The number of the unit's averages (instantaneous records are not counted).
-  virtual std::pair<uint64_t, Error> GetTotalMeasuresForUnit(const std::string& unitId) = 0;
+  virtual lib_util::Result<uint64_t> GetTotalMeasuresForUnit(const std::string& unitId) = 0;
   // Deletions of the unit's records: all of them, those dated strictly before
   // dateTime (Old), or strictly after it (GtCurrentDate). Deleting nothing is
   // no error.
@@ -310,9 +310,9 @@ class Persistence : public GeneralPersistence {
   // change at midnight), in the server's order. A zone the time-zone database
   // does not know is answered as an error before any request; a failed
   // aggregation or reading answers no list and its error.
-  virtual std::pair<std::vector<Instant>, Error> GetAvgAvailableDate(
+  virtual lib_util::Result<std::vector<Instant>> GetAvgAvailableDate(
       const std::string& unitId, const std::string& timeZone) = 0;
-  virtual std::pair<std::vector<Instant>, Error> GetOutputAvailableDate(
+  virtual lib_util::Result<std::vector<Instant>> GetOutputAvailableDate(
       const std::string& unitId, const std::string& timeZone) = 0;
 
   // Configuration export and import through the USB key (Mount:

@@ -24,7 +24,7 @@ class System : public Mount {
   virtual Error DisplayMessage(const std::string& message) = 0;
   Error ExecuteMv(const std::vector<std::string>& names) override = 0;
   Error ExecuteUmount() override = 0;
-  std::pair<std::map<std::string, std::string>, Error> GetUsbDevices() override = 0;
+  lib_util::Result<std::map<std::string, std::string>> GetUsbDevices() override = 0;
   std::pair<std::string, bool> HasUsbAlreadyMounted() override = 0;
   bool IsUsbAlreadyMounted(const std::string& device) override = 0;
   // Reboots the box; `message` goes with the request (its use is the

@@ -163,10 +163,22 @@ TEST(AlarmListsDeathTest, AFailedFindEndsTheProcess) {
   mongoCtx ctx("unreachable", pool);
   using List = std::function<void()>;
   std::pair<const char*, List> lists[] = {
-      {"ListAlarms", [&] { ctx.ListAlarms(); }},
-      {"ListActiveAlarms", [&] { ctx.ListActiveAlarms(); }},
-      {"ListAlarmsBy", [&] { ctx.ListAlarmsBy("target_id", "u"); }},
-      {"ListActiveAlarmsForTarget", [&] { ctx.ListActiveAlarmsForTarget("u"); }},
+      {"ListAlarms",
+       [&] { lib_util::IgnoreError(ctx.ListAlarms(), "the process ends before it answers"); }},
+      {"ListActiveAlarms",
+       [&] {
+         lib_util::IgnoreError(ctx.ListActiveAlarms(), "the process ends before it answers");
+       }},
+      {"ListAlarmsBy",
+       [&] {
+         lib_util::IgnoreError(ctx.ListAlarmsBy("target_id", "u"),
+                               "the process ends before it answers");
+       }},
+      {"ListActiveAlarmsForTarget",
+       [&] {
+         lib_util::IgnoreError(ctx.ListActiveAlarmsForTarget("u"),
+                               "the process ends before it answers");
+       }},
   };
   for (auto& [name, call] : lists) {
     EXPECT_EXIT(call(), ::testing::ExitedWithCode(1), "FATAL .*") << name;

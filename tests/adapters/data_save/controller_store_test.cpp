@@ -183,7 +183,7 @@ TEST_F(ControllerStoreTest, NoLineShowsTheSecrets) {
   raw.Insert(db, "controller", WithKey(AsStored(c), "time_zone", [](BsonDoc& d) {
                d.Int32("time_zone", 1);
              }));
-  ctx->GetController();
+  lib_util::IgnoreError(ctx->GetController(), "only its log lines are checked");
 
   ASSERT_FALSE(sink.Records().empty());
   EXPECT_TRUE(sink.AnyContains("Res:map[")) << "the lines do show the device document";

@@ -88,7 +88,7 @@ class MeasurementStoreTest : public StoreTest {
   }
 };
 
-using IdsCall = std::function<std::pair<std::set<std::string>, lib_util::Error>()>;
+using IdsCall = std::function<lib_util::Result<std::set<std::string>>()>;
 struct WindowCase {
   const char* name;
   IdsCall call;
@@ -363,25 +363,28 @@ TEST_F(MeasurementStoreTest, ReadsLogTheirOwnLines) {
   const Instant start = At("2024-03-01T00:00:00Z"), end = At("2024-03-02T00:00:00Z");
 
   CaptureSink sink;
-  ctx->GetAverageOutputDataUnitSince("u", 3);
+  lib_util::IgnoreError(ctx->GetAverageOutputDataUnitSince("u", 3),
+                        "only its log lines are checked");
   EXPECT_EQ(
       sink.Messages(Level::Debug),
       (std::vector<std::string>{"PPPPPPPPPPPPPPPPPPPPPPPPPPPPP timeStart = " +
                                     ValueText(At("2024-03-01T09:00:00Z")) + "hours = 3",
                                 "PPPPPPPPPPPPPPPPPPPPPPPPPPPPP resultsresultsresultsresults = 1"}));
   sink.Clear();
-  ctx->GetOutputDataForDay("u", start);
+  lib_util::IgnoreError(ctx->GetOutputDataForDay("u", start), "only its log lines are checked");
   EXPECT_EQ(sink.Messages(Level::Warn), std::vector<std::string>{ValueText(start)});
   sink.Clear();
-  ctx->GetOutputDataTimeRange("u", start, end);
+  lib_util::IgnoreError(ctx->GetOutputDataTimeRange("u", start, end),
+                        "only its log lines are checked");
   EXPECT_EQ(sink.Messages(Level::Debug),
             (std::vector<std::string>{"TimeStart:" + ValueText(start) + "TimeEnd:" + ValueText(end),
                                       "List of data output for date range:" + ValueText(start) +
                                           " to " + ValueText(end) + " count:1"}));
   sink.Clear();
-  ctx->GetOutputDataUnitSince("u", 1);
-  ctx->GetAverageOutputTimeRange("u", start, end);
-  ctx->GetTotalMeasuresForUnit("u");
+  lib_util::IgnoreError(ctx->GetOutputDataUnitSince("u", 1), "only its log lines are checked");
+  lib_util::IgnoreError(ctx->GetAverageOutputTimeRange("u", start, end),
+                        "only its log lines are checked");
+  lib_util::IgnoreError(ctx->GetTotalMeasuresForUnit("u"), "only its log lines are checked");
   EXPECT_TRUE(sink.MessagesUpTo(Level::Debug).empty());
 }
 
@@ -407,11 +410,30 @@ TEST(MeasurementWindowsDeathTest, AFailedFindEndsTheProcess) {
   mongoCtx ctx("unreachable", pool);
   const Instant t = At("2024-03-01T12:00:00Z");
   std::pair<const char*, std::function<void()>> reads[] = {
-      {"GetOutputDataUnitSince", [&] { ctx.GetOutputDataUnitSince("u", 1); }},
-      {"GetAverageOutputDataUnitSince", [&] { ctx.GetAverageOutputDataUnitSince("u", 1); }},
-      {"GetOutputDataForDay", [&] { ctx.GetOutputDataForDay("u", t); }},
-      {"GetOutputDataTimeRange", [&] { ctx.GetOutputDataTimeRange("u", t, t + hours(1)); }},
-      {"GetAverageOutputTimeRange", [&] { ctx.GetAverageOutputTimeRange("u", t, t + hours(1)); }},
+      {"GetOutputDataUnitSince",
+       [&] {
+         lib_util::IgnoreError(ctx.GetOutputDataUnitSince("u", 1),
+                               "only its log lines are checked");
+       }},
+      {"GetAverageOutputDataUnitSince",
+       [&] {
+         lib_util::IgnoreError(ctx.GetAverageOutputDataUnitSince("u", 1),
+                               "only its log lines are checked");
+       }},
+      {"GetOutputDataForDay",
+       [&] {
+         lib_util::IgnoreError(ctx.GetOutputDataForDay("u", t), "only its log lines are checked");
+       }},
+      {"GetOutputDataTimeRange",
+       [&] {
+         lib_util::IgnoreError(ctx.GetOutputDataTimeRange("u", t, t + hours(1)),
+                               "only its log lines are checked");
+       }},
+      {"GetAverageOutputTimeRange",
+       [&] {
+         lib_util::IgnoreError(ctx.GetAverageOutputTimeRange("u", t, t + hours(1)),
+                               "only its log lines are checked");
+       }},
   };
   for (auto& [name, call] : reads) {
     EXPECT_EXIT(call(), ::testing::ExitedWithCode(1), "FATAL .*") << name;

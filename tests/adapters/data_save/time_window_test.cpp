@@ -29,7 +29,7 @@ using test_support::At;
 
 using test_support::ScopedTz;
 
-using IdsCall = std::function<std::pair<std::set<std::string>, lib_util::Error>()>;
+using IdsCall = std::function<lib_util::Result<std::set<std::string>>()>;
 
 TEST(RoundToStartOfHourTest, LocalHourWithTheOffsetInForce) {
   struct Case {

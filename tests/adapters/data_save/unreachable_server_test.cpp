@@ -26,12 +26,27 @@ data_save::mongoCtx Unreachable() {
 TEST(StoresAFindsDeathTest, AFailedFindEndsTheProcess) {
   auto ctx = Unreachable();
   std::pair<const char*, std::function<void()>> finds[] = {
-      {"ListEvents", [&] { ctx.ListEvents(); }},
-      {"ListEventsBy", [&] { ctx.ListEventsBy("target_id", "u"); }},
-      {"ListEventsBy code", [&] { ctx.ListEventsBy("code", "103"); }},
-      {"GetEventsByUnit", [&] { ctx.GetEventsByUnit("u", 24, 5011); }},
-      {"ListAdvices", [&] { ctx.ListAdvices(); }},
-      {"ListDevices", [&] { ctx.ListDevices(); }},
+      {"ListEvents",
+       [&] { lib_util::IgnoreError(ctx.ListEvents(), "the process ends before it answers"); }},
+      {"ListEventsBy",
+       [&] {
+         lib_util::IgnoreError(ctx.ListEventsBy("target_id", "u"),
+                               "the process ends before it answers");
+       }},
+      {"ListEventsBy code",
+       [&] {
+         lib_util::IgnoreError(ctx.ListEventsBy("code", "103"),
+                               "the process ends before it answers");
+       }},
+      {"GetEventsByUnit",
+       [&] {
+         lib_util::IgnoreError(ctx.GetEventsByUnit("u", 24, 5011),
+                               "the process ends before it answers");
+       }},
+      {"ListAdvices",
+       [&] { lib_util::IgnoreError(ctx.ListAdvices(), "the process ends before it answers"); }},
+      {"ListDevices",
+       [&] { lib_util::IgnoreError(ctx.ListDevices(), "the process ends before it answers"); }},
   };
   for (auto& [name, call] : finds) {
     EXPECT_EXIT(call(), ::testing::ExitedWithCode(1), "FATAL .*") << name;

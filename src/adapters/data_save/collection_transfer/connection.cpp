@@ -2,7 +2,7 @@
 
 namespace data_save::transfer {
 
-std::pair<std::unique_ptr<Connection>, SetupError> Connection::Open(const std::string& uri) {
+lib_util::Result<std::unique_ptr<Connection>, SetupError> Connection::Open(const std::string& uri) {
   auto [pool, err] = mongo::ClientPool::Create(uri, kServerBudget);
   if (err) return {nullptr, SetupError{err, "invalid server address " + uri}};
   mongo::Entry entry = pool->Acquire();

@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kServerBudget{5000};
 
 // A failure to set up an export or an import: the error, and when there is
 // one, a sentence saying what was being set up.
-struct SetupError {
+struct [[nodiscard]] SetupError {
   lib_util::Error err;
   std::string message;
   explicit operator bool() const { return static_cast<bool>(err); }
@@ -32,7 +32,7 @@ class Connection {
  public:
   // A client of the server at `uri` that answered a ping; otherwise the
   // set-up error.
-  static std::pair<std::unique_ptr<Connection>, SetupError> Open(const std::string& uri);
+  static lib_util::Result<std::unique_ptr<Connection>, SetupError> Open(const std::string& uri);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 

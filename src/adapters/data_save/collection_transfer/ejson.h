@@ -59,7 +59,7 @@ lib_util::Error JsonLineToBson(std::string_view line,
                                size_t max_bytes = kMaxDocumentBytes);
 
 // The same, as an owned document.
-std::pair<mongo::BsonDoc, lib_util::Error> ParseJsonLine(std::string_view line,
-                                                         size_t max_bytes = kMaxDocumentBytes);
+lib_util::Result<mongo::BsonDoc> ParseJsonLine(std::string_view line,
+                                               size_t max_bytes = kMaxDocumentBytes);
 
 }  // namespace data_save::transfer

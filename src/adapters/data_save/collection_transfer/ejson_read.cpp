@@ -983,7 +983,7 @@ Error JsonLineToBson(std::string_view line, std::string& out, size_t max_bytes) 
   return LineParser(line, out, max_bytes).Run();
 }
 
-std::pair<mongo::BsonDoc, Error> ParseJsonLine(std::string_view line, size_t max_bytes) {
+lib_util::Result<mongo::BsonDoc> ParseJsonLine(std::string_view line, size_t max_bytes) {
   std::string bytes;
   if (auto err = JsonLineToBson(line, bytes, max_bytes)) return {mongo::BsonDoc(), err};
   bson_t view;

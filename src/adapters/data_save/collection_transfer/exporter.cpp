@@ -138,14 +138,14 @@ Error AppendExportLine(mongo::DocView doc, int64_t number, std::string& out) {
   return {};
 }
 
-std::pair<std::unique_ptr<Exporter>, SetupError> Exporter::Create(const ExportOptions& options,
-                                                                  const std::string& uri) {
+lib_util::Result<std::unique_ptr<Exporter>, SetupError> Exporter::Create(
+    const ExportOptions& options, const std::string& uri) {
   auto [connection, err] = Connection::Open(uri);
   if (err) return {nullptr, err};
   return {std::unique_ptr<Exporter>(new Exporter(options, std::move(connection))), SetupError{}};
 }
 
-std::pair<int64_t, Error> Exporter::Export(std::FILE* out) {
+lib_util::Result<int64_t> Exporter::Export(std::FILE* out) {
   int64_t count = 0;
   try {
     auto coll = connection_->GetCollection(options_.db, options_.collection);

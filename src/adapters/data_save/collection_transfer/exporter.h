@@ -32,7 +32,7 @@ class Exporter {
  public:
   // An exporter of the options' collection, connected to the server at `uri`;
   // the set-up error when the server does not answer.
-  static std::pair<std::unique_ptr<Exporter>, SetupError> Create(
+  static lib_util::Result<std::unique_ptr<Exporter>, SetupError> Create(
       const ExportOptions& options, const std::string& uri = kLocalServerUri);
   Exporter(const Exporter&) = delete;
   Exporter& operator=(const Exporter&) = delete;
@@ -44,7 +44,7 @@ class Exporter {
   // Answers the number of documents written and no error; or the count so far
   // and the first read or write error (what was written before it stays in
   // the file), memory exhaustion included.
-  std::pair<int64_t, lib_util::Error> Export(std::FILE* out);
+  lib_util::Result<int64_t> Export(std::FILE* out);
   // Releases the connection. Nothing else may be called afterwards.
   void Close() { connection_.reset(); }
 

@@ -150,14 +150,14 @@ BatchCount CountBatch(int64_t sent, const mongo::BulkReply& reply, const Error& 
   return count;
 }
 
-std::pair<std::unique_ptr<Importer>, SetupError> Importer::Create(const ImportOptions& options,
-                                                                  const std::string& uri) {
+lib_util::Result<std::unique_ptr<Importer>, SetupError> Importer::Create(
+    const ImportOptions& options, const std::string& uri) {
   auto [connection, err] = Connection::Open(uri);
   if (err) return {nullptr, err};
   return {std::unique_ptr<Importer>(new Importer(options, std::move(connection))), SetupError{}};
 }
 
-std::tuple<int64_t, int64_t, Error> Importer::ImportDocuments() {
+lib_util::ResultTuple<int64_t, int64_t> Importer::ImportDocuments() {
   std::FILE* in = std::fopen(options_.file.c_str(), "rb");
   if (!in) return {0, 0, ErrnoError("error opening " + options_.file)};
   auto coll = connection_->GetCollection(options_.db, options_.collection);

@@ -57,7 +57,7 @@ class Importer {
  public:
   // An importer into the options' collection, connected to the server at
   // `uri`; the set-up error when the server does not answer.
-  static std::pair<std::unique_ptr<Importer>, SetupError> Create(
+  static lib_util::Result<std::unique_ptr<Importer>, SetupError> Create(
       const ImportOptions& options, const std::string& uri = kLocalServerUri);
   Importer(const Importer&) = delete;
   Importer& operator=(const Importer&) = delete;
@@ -68,7 +68,7 @@ class Importer {
   // skipped), and an error: the one that ended the import early, else
   // "<n> line(s) refused" when lines were refused, else none. Memory
   // exhaustion ends the import with an error too.
-  std::tuple<int64_t, int64_t, lib_util::Error> ImportDocuments();
+  lib_util::ResultTuple<int64_t, int64_t> ImportDocuments();
   // Releases the connection. Nothing else may be called afterwards.
   void Close() { connection_.reset(); }
 

@@ -60,7 +60,7 @@ Error Require(const std::string& value, std::string_view what) {
 
 }  // namespace
 
-std::pair<ExportOptions, Error> ParseExportOptions(const std::vector<std::string>& args) {
+lib_util::Result<ExportOptions> ParseExportOptions(const std::vector<std::string>& args) {
   ExportOptions o;
   std::string format = "relaxed";
   Error err = Parse(args,
@@ -75,7 +75,7 @@ std::pair<ExportOptions, Error> ParseExportOptions(const std::vector<std::string
   return {o, err};
 }
 
-std::pair<ImportOptions, Error> ParseImportOptions(const std::vector<std::string>& args) {
+lib_util::Result<ImportOptions> ParseImportOptions(const std::vector<std::string>& args) {
   ImportOptions o;
   std::string type = "json";
   Error err = Parse(args,

@@ -35,8 +35,8 @@ struct ImportOptions {
 };
 
 // The options of an export command line, or the parse error.
-std::pair<ExportOptions, lib_util::Error> ParseExportOptions(const std::vector<std::string>& args);
+lib_util::Result<ExportOptions> ParseExportOptions(const std::vector<std::string>& args);
 // The options of an import command line, or the parse error.
-std::pair<ImportOptions, lib_util::Error> ParseImportOptions(const std::vector<std::string>& args);
+lib_util::Result<ImportOptions> ParseImportOptions(const std::vector<std::string>& args);
 
 }  // namespace data_save::transfer

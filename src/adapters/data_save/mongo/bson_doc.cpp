@@ -107,7 +107,7 @@ BsonDoc& BsonDoc::Value(std::string_view key, const bson_iter_t* it) {
   return *this;
 }
 
-std::pair<BsonDoc, lib_util::Error> BsonDoc::FromJson(std::string_view text) {
+lib_util::Result<BsonDoc> BsonDoc::FromJson(std::string_view text) {
   BsonDoc doc;
   bson_t parsed;
   bson_error_t err;

@@ -54,7 +54,7 @@ class BsonDoc {
 
   // The document of a JSON text (Extended JSON, relaxed or canonical), or
   // libbson's error message for a text it does not read.
-  static std::pair<BsonDoc, lib_util::Error> FromJson(std::string_view text);
+  static lib_util::Result<BsonDoc> FromJson(std::string_view text);
 
   // Appends made straight through get() are the caller's to check.
   bson_t* get() { return &doc_; }

@@ -122,7 +122,7 @@ lib_util::Error BulkWrite::InsertOne(DocView doc, bool validate) {
   return {};
 }
 
-std::pair<BulkReply, lib_util::Error> BulkWrite::Execute() {
+lib_util::Result<BulkReply> BulkWrite::Execute() {
   nothing_sent_ = false;
   if (size_ == 0) return {BulkReply{}, {}};
   BsonDoc reply;
@@ -135,7 +135,7 @@ std::pair<BulkReply, lib_util::Error> BulkWrite::Execute() {
   return {std::move(parsed), mongo::ToError(err, server_)};
 }
 
-std::pair<BulkReply, lib_util::Error> BulkWrite::Parse(const BsonDoc& reply, size_t operations) {
+lib_util::Result<BulkReply> BulkWrite::Parse(const BsonDoc& reply, size_t operations) {
   const bson_t* doc = reply.view();
   BulkReply r;
   r.inserted = IntOf(doc, "nInserted");

@@ -89,7 +89,7 @@ class BulkWrite {
   // collection words it). A reply that names an operation the bulk does not
   // have is not used: an empty reply and an error. A bulk without operations
   // sends nothing and answers an empty reply without error.
-  std::pair<BulkReply, lib_util::Error> Execute();
+  lib_util::Result<BulkReply> Execute();
   // True when Execute failed before anything was sent (see NothingSent in
   // client.h): the same operations may be sent again in a new bulk.
   bool NothingSent() const { return nothing_sent_; }
@@ -98,7 +98,7 @@ class BulkWrite {
   // operations (exposed for tests). A write error or an upsert whose index
   // is missing or outside [0, operations) makes the reply unusable: answered
   // as an empty reply and an error that says so.
-  static std::pair<BulkReply, lib_util::Error> Parse(const BsonDoc& reply, size_t operations);
+  static lib_util::Result<BulkReply> Parse(const BsonDoc& reply, size_t operations);
 
  private:
   enum class Kind { kNone, kInsert, kReplace };

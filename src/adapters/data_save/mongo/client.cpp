@@ -104,7 +104,7 @@ lib_util::Error Database::CreateCollection(const std::string& name) const {
   return {};
 }
 
-std::pair<std::vector<std::string>, lib_util::Error> Database::CollectionNames() const {
+lib_util::Result<std::vector<std::string>> Database::CollectionNames() const {
   bson_error_t err;
   char** names = mongoc_database_get_collection_names_with_opts(db_, nullptr, &err);
   if (!names) return {{}, ToError(err)};
@@ -120,7 +120,7 @@ lib_util::Error Database::Drop() const {
   return {};
 }
 
-std::pair<std::shared_ptr<ClientPool>, lib_util::Error> ClientPool::Create(
+lib_util::Result<std::shared_ptr<ClientPool>> ClientPool::Create(
     const std::string& uri_text,
     std::optional<std::chrono::milliseconds> budget,
     std::optional<std::chrono::milliseconds> socket_timeout) {

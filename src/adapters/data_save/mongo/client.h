@@ -146,7 +146,7 @@ class Database {
   lib_util::Error CreateCollection(const std::string& name) const;
   // The names of the database's collections, in the server's order; empty
   // without error for a database that does not exist.
-  std::pair<std::vector<std::string>, lib_util::Error> CollectionNames() const;
+  lib_util::Result<std::vector<std::string>> CollectionNames() const;
   // Drops the database and every collection in it. Empty on success (also
   // when it did not exist); otherwise the driver's error (ToError).
   lib_util::Error Drop() const;
@@ -215,7 +215,7 @@ class ClientPool : public std::enable_shared_from_this<ClientPool> {
   // (a stalled server: the connection stays open, no reply comes) fails with
   // a stream error after that time; without one it waits as the driver does
   // by default (5 minutes). Answers an error for an unusable text.
-  static std::pair<std::shared_ptr<ClientPool>, lib_util::Error> Create(
+  static lib_util::Result<std::shared_ptr<ClientPool>> Create(
       const std::string& uri_text,
       std::optional<std::chrono::milliseconds> budget,
       std::optional<std::chrono::milliseconds> socket_timeout = std::nullopt);

@@ -51,10 +51,10 @@ std::string LogText(const DeleteResult& r, bool plus) {
   return (plus ? "&{DeletedCount:" : "&{") + std::to_string(r.DeletedCount) + "}";
 }
 
-std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c,
-                                                    const BsonDoc& filter,
-                                                    const BsonDoc& replacement,
-                                                    bool upsert) {
+lib_util::Result<UpdateResult> ReplaceOne(const Collection& c,
+                                          const BsonDoc& filter,
+                                          const BsonDoc& replacement,
+                                          bool upsert) {
   if (auto unbuilt = Unbuilt({&filter, &replacement})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
@@ -71,10 +71,10 @@ std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c,
   return {UpdateResultOf(reply), {}};
 }
 
-std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c,
-                                                   const BsonDoc& filter,
-                                                   const BsonDoc& update,
-                                                   bool upsert) {
+lib_util::Result<UpdateResult> UpdateOne(const Collection& c,
+                                         const BsonDoc& filter,
+                                         const BsonDoc& update,
+                                         bool upsert) {
   if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
@@ -91,9 +91,9 @@ std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c,
   return {UpdateResultOf(reply), {}};
 }
 
-std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c,
-                                                    const BsonDoc& filter,
-                                                    const BsonDoc& update) {
+lib_util::Result<UpdateResult> UpdateMany(const Collection& c,
+                                          const BsonDoc& filter,
+                                          const BsonDoc& update) {
   if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
@@ -109,7 +109,7 @@ std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c,
   return {UpdateResultOf(reply), {}};
 }
 
-std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter) {
+lib_util::Result<DeleteResult> DeleteOne(const Collection& c, const BsonDoc& filter) {
   if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
@@ -124,7 +124,7 @@ std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const Bs
   return {r, {}};
 }
 
-std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter) {
+lib_util::Result<DeleteResult> DeleteMany(const Collection& c, const BsonDoc& filter) {
   if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
   BsonDoc reply;
   bson_error_t err;
@@ -139,7 +139,7 @@ std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const B
   return {r, {}};
 }
 
-std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter) {
+lib_util::Result<int64_t> CountDocuments(const Collection& c, const BsonDoc& filter) {
   if (auto unbuilt = Unbuilt({&filter})) return {0, unbuilt};
   bson_error_t err;
   int64_t n = -1;
@@ -188,7 +188,7 @@ lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec) {
   return {};
 }
 
-std::pair<std::vector<BsonDoc>, lib_util::Error> Indexes(const Collection& c) {
+lib_util::Result<std::vector<BsonDoc>> Indexes(const Collection& c) {
   Cursor cursor(mongoc_collection_find_indexes_with_opts(c.get(), nullptr));
   std::vector<BsonDoc> out;
   while (DocView doc = cursor.Next()) out.emplace_back(doc);
@@ -206,7 +206,7 @@ std::string LogText(const InsertResult& r, bool /*plus*/) {
   return "&{" + (r.InsertedID.empty() ? std::string("<nil>") : r.InsertedID) + "}";
 }
 
-std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, const BsonDoc& doc) {
+lib_util::Result<InsertResult> InsertOneWithId(const Collection& c, const BsonDoc& doc) {
   if (auto unbuilt = Unbuilt({&doc})) return {InsertResult{}, unbuilt};
   bson_iter_t it;
   if (bson_iter_init_find(&it, doc.view(), "_id")) {
@@ -225,7 +225,7 @@ std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, co
   return {r, {}};
 }
 
-std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter) {
+lib_util::Result<BsonDoc> FindOne(const Collection& c, const BsonDoc& filter) {
   if (auto unbuilt = Unbuilt({&filter})) return {BsonDoc(), unbuilt};
   BsonDoc opts;
   opts.Int64("limit", 1).Bool("singleBatch", true);

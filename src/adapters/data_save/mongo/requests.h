@@ -34,27 +34,27 @@ struct DeleteResult {
 };
 std::string LogText(const DeleteResult& r, bool plus);
 
-std::pair<UpdateResult, lib_util::Error> ReplaceOne(const Collection& c,
-                                                    const BsonDoc& filter,
-                                                    const BsonDoc& replacement,
-                                                    bool upsert);
-std::pair<UpdateResult, lib_util::Error> UpdateOne(const Collection& c,
-                                                   const BsonDoc& filter,
-                                                   const BsonDoc& update,
-                                                   bool upsert);
-std::pair<UpdateResult, lib_util::Error> UpdateMany(const Collection& c,
-                                                    const BsonDoc& filter,
-                                                    const BsonDoc& update);
-std::pair<DeleteResult, lib_util::Error> DeleteOne(const Collection& c, const BsonDoc& filter);
-std::pair<DeleteResult, lib_util::Error> DeleteMany(const Collection& c, const BsonDoc& filter);
-std::pair<int64_t, lib_util::Error> CountDocuments(const Collection& c, const BsonDoc& filter);
+lib_util::Result<UpdateResult> ReplaceOne(const Collection& c,
+                                          const BsonDoc& filter,
+                                          const BsonDoc& replacement,
+                                          bool upsert);
+lib_util::Result<UpdateResult> UpdateOne(const Collection& c,
+                                         const BsonDoc& filter,
+                                         const BsonDoc& update,
+                                         bool upsert);
+lib_util::Result<UpdateResult> UpdateMany(const Collection& c,
+                                          const BsonDoc& filter,
+                                          const BsonDoc& update);
+lib_util::Result<DeleteResult> DeleteOne(const Collection& c, const BsonDoc& filter);
+lib_util::Result<DeleteResult> DeleteMany(const Collection& c, const BsonDoc& filter);
+lib_util::Result<int64_t> CountDocuments(const Collection& c, const BsonDoc& filter);
 lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc);
 // createIndexes with the one index `spec` ({"key": ..., "name": ...}). The
 // error is the driver's text alone (ToError), without the server's address.
 lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec);
 // The collection's index documents (listIndexes), in the server's order;
 // empty without error for a collection that does not exist.
-std::pair<std::vector<BsonDoc>, lib_util::Error> Indexes(const Collection& c);
+lib_util::Result<std::vector<BsonDoc>> Indexes(const Collection& c);
 // Drops the collection; the driver's error (ToError), e.g. when it does not exist.
 lib_util::Error Drop(const Collection& c);
 
@@ -65,11 +65,11 @@ struct InsertResult {
 std::string LogText(const InsertResult& r, bool plus);
 // insertOne that also answers the document's "_id": the one it carries, or a
 // new ObjectId put in front of its keys (what the server would add).
-std::pair<InsertResult, lib_util::Error> InsertOneWithId(const Collection& c, const BsonDoc& doc);
+lib_util::Result<InsertResult> InsertOneWithId(const Collection& c, const BsonDoc& doc);
 
 // findOne: the first document the server returns for the filter (no sort).
 // Answers lib_util::ErrNoDocuments() when nothing matches, or the request's error.
-std::pair<BsonDoc, lib_util::Error> FindOne(const Collection& c, const BsonDoc& filter);
+lib_util::Result<BsonDoc> FindOne(const Collection& c, const BsonDoc& filter);
 
 // findOne read into a record (strict): the no-document error leaves `rec` as
 // it is; a document that does not read keeps the fields read before the
@@ -96,7 +96,7 @@ class FindCursor {
   // that does not read (its error answered, records before it kept) or at a
   // cursor failure.
   template <class R>
-  std::pair<std::vector<R>, lib_util::Error> ReadAll() {
+  lib_util::Result<std::vector<R>> ReadAll() {
     std::vector<R> out;
     if (find_error_) return {out, find_error_};
     for (DocView doc = first_; doc != nullptr; doc = cursor_.Next()) {
@@ -135,7 +135,7 @@ BsonDoc TargetAfter(std::string_view target_key,
 
 // The record as a document.
 template <class R>
-std::pair<BsonDoc, lib_util::Error> ToDoc(const R& rec) {
+lib_util::Result<BsonDoc> ToDoc(const R& rec) {
   BsonDoc doc;
   auto err = lib_util::record::ToBson(rec, doc.get());
   return {std::move(doc), err};

@@ -63,7 +63,7 @@ std::vector<std::uint8_t> IPBytes(const sockaddr* sa, int family) {
 
 class SystemInterfaceList : public InterfaceList {
  public:
-  std::pair<std::vector<IPNet>, Error> Addrs(const std::string& name) override {
+  lib_util::Result<std::vector<IPNet>> Addrs(const std::string& name) override {
     IfAddrs all;
     if (all.err()) return {{}, all.err()};
     std::vector<IPNet> out;
@@ -80,7 +80,7 @@ class SystemInterfaceList : public InterfaceList {
     return {out, {}};
   }
 
-  std::pair<Interface, Error> InterfaceByName(const std::string& name) override {
+  lib_util::Result<Interface> InterfaceByName(const std::string& name) override {
     unsigned index = ::if_nametoindex(name.c_str());
     if (index == 0) return {{}, Error("no such network interface: " + name)};
     IfAddrs all;
@@ -127,7 +127,7 @@ std::string HardwareAddrString(const std::vector<std::uint8_t>& addr) {
   return lib_util::HexText(addr, ":");
 }
 
-std::pair<std::vector<std::uint8_t>, Error> ParseMAC(const std::string& text) {
+lib_util::Result<std::vector<std::uint8_t>> ParseMAC(const std::string& text) {
   // n bytes take 3n-1 characters: "xx" then ":xx" for each further byte.
   std::vector<std::uint8_t> out;
   bool ok = (text.size() + 1) % 3 == 0;

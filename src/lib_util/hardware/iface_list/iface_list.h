@@ -45,12 +45,12 @@ class InterfaceList {
   // link-layer entries are not addresses. An interface without an address, or
   // no interface of that name: an empty list and no error. Error: the system
   // list could not be read.
-  virtual std::pair<std::vector<IPNet>, lib_util::Error> Addrs(const std::string& name) = 0;
+  virtual lib_util::Result<std::vector<IPNet>> Addrs(const std::string& name) = 0;
 
   // The interface `name`. Not found: an empty record and the error
   // "no such network interface: <name>"; a failure to read the system list:
   // an empty record and that error.
-  virtual std::pair<Interface, lib_util::Error> InterfaceByName(const std::string& name) = 0;
+  virtual lib_util::Result<Interface> InterfaceByName(const std::string& name) = 0;
 };
 
 // The list in use: the system's, unless a test put another in place.
@@ -70,6 +70,6 @@ std::string HardwareAddrString(const std::vector<std::uint8_t>& addr);
 // or 20 bytes (EUI-48, EUI-64, IP over InfiniBand). Success: the bytes and no
 // error. Anything else (an empty text included): no bytes and the error
 // "address <text>: invalid MAC address".
-std::pair<std::vector<std::uint8_t>, lib_util::Error> ParseMAC(const std::string& text);
+lib_util::Result<std::vector<std::uint8_t>> ParseMAC(const std::string& text);
 
 }  // namespace iface_list

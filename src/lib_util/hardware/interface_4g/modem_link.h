@@ -29,12 +29,12 @@ class ModemLink {
   virtual std::string Name() const = 0;
 
   // Each query answers its value, or the error that kept the modem from answering.
-  virtual std::pair<std::string, Error> ReadIMSI() = 0;         // subscriber identity of the SIM
-  virtual std::pair<std::string, Error> ReadCCID() = 0;         // SIM card identifier
-  virtual std::pair<std::int8_t, Error> ReadSignalLevel() = 0;  // 0-100
-  virtual std::pair<bool, Error> ReadDataConnected() = 0;       // a data connection is up
-  virtual std::pair<std::string, Error> ReadNetworkName() = 0;
-  virtual std::pair<std::vector<entities::Message>, Error> ReadUnreadMessages() = 0;
+  virtual lib_util::Result<std::string> ReadIMSI() = 0;         // subscriber identity of the SIM
+  virtual lib_util::Result<std::string> ReadCCID() = 0;         // SIM card identifier
+  virtual lib_util::Result<std::int8_t> ReadSignalLevel() = 0;  // 0-100
+  virtual lib_util::Result<bool> ReadDataConnected() = 0;       // a data connection is up
+  virtual lib_util::Result<std::string> ReadNetworkName() = 0;
+  virtual lib_util::Result<std::vector<entities::Message>> ReadUnreadMessages() = 0;
 
   // Each command answers no error once the modem has done it.
   virtual Error DeleteMessage(int index) = 0;

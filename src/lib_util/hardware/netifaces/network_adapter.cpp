@@ -4,7 +4,7 @@
 
 namespace netifaces {
 
-std::pair<IP, lib_util::Error> NetworkAdapter::validateIP(std::string_view text) {
+lib_util::Result<IP> NetworkAdapter::validateIP(std::string_view text) {
   IP ip = IP::Parse(text);
   if (ip.empty()) return {IP(), lib_util::Error("invalid IP address")};
   return {ip, lib_util::Error()};

@@ -48,7 +48,7 @@ struct NetworkAdapter {
   // Parses an IPv4 dotted-decimal or IPv6 text address. Success: the address
   // and an empty error. Anything else, a prefix length ("10.0.0.5/24")
   // included: the empty address and the error "invalid IP address".
-  static std::pair<IP, lib_util::Error> validateIP(std::string_view text);
+  static lib_util::Result<IP> validateIP(std::string_view text);
 };
 
 // Log text of an adapter, fields in order: "{v1 v2 ...}", or with plus

@@ -24,3 +24,6 @@
 #include "lib_util/record/internal/log_text.h"
 #include "lib_util/record/internal/table_checks.h"
 #include "lib_util/record/record.h"
+
+// record.h declares bson_t without <bson/bson.h>: its alignment must be libbson's.
+static_assert(alignof(bson_t) == 128, "bson_t as declared in record.h differs from libbson's");

@@ -23,7 +23,7 @@ class FakeInterfaceList::List : public InterfaceList {
  public:
   explicit List(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-  std::pair<std::vector<IPNet>, Error> Addrs(const std::string& name) override {
+  lib_util::Result<std::vector<IPNet>> Addrs(const std::string& name) override {
     std::lock_guard<std::mutex> lock(state_->mu);
     ++state_->calls;
     if (state_->list_err) return {{}, state_->list_err};
@@ -32,7 +32,7 @@ class FakeInterfaceList::List : public InterfaceList {
     return {it->second, {}};
   }
 
-  std::pair<Interface, Error> InterfaceByName(const std::string& name) override {
+  lib_util::Result<Interface> InterfaceByName(const std::string& name) override {
     std::lock_guard<std::mutex> lock(state_->mu);
     ++state_->calls;
     auto it = state_->interfaces.find(name);
