@@ -111,8 +111,23 @@ std::string PrivateServer::Start() {
   return "the server did not answer within 60 s; see " + log;
 }
 
+void PrivateServer::Freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+std::string PrivateServer::Thaw() {
+  if (pid_ <= 0) return "not running";
+  ::kill(pid_, SIGCONT);
+  for (int i = 0; i < 240; ++i) {
+    if (Ping(host_)) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return "the server did not answer within 60 s of its thaw";
+}
+
 void PrivateServer::Stop() {
   if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);
   ::kill(pid_, SIGTERM);
   for (int i = 0; i < 200; ++i) {
     int status;

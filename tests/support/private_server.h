@@ -19,8 +19,15 @@ class PrivateServer {
 
   // Empty when the server answers a ping; otherwise why it could not start.
   std::string Start();
-  // Stops it cleanly (SIGTERM, then SIGKILL after 20 s) and waits for it.
+  // Stops it cleanly (SIGTERM, then SIGKILL after 20 s) and waits for it;
+  // a frozen server is thawed first.
   void Stop();
+  // Freezes the running server (SIGSTOP): its connections stay open and
+  // nothing answers, as when its storage is stuck.
+  void Freeze();
+  // Lets a frozen server go on where it stopped (SIGCONT) and waits until it
+  // answers a ping again. Empty when it does; otherwise why not.
+  std::string Thaw();
   // Why no server can be run here (empty when one can).
   static std::string Unavailable();
   const std::string& host() const { return host_; }
