@@ -52,8 +52,8 @@ bool Ping(const std::string& host) {
 
 }  // namespace
 
-PrivateServer::PrivateServer(std::string host, std::string data_dir)
-    : host_(std::move(host)), data_dir_(std::move(data_dir)) {}
+PrivateServer::PrivateServer(std::string host, std::string data_dir, bool keep_data)
+    : host_(std::move(host)), data_dir_(std::move(data_dir)), keep_data_(keep_data) {}
 
 PrivateServer::~PrivateServer() { Stop(); }
 
@@ -75,14 +75,8 @@ std::string PrivateServer::Start() {
     args = {mongod, "--bind_ip", host_, "--port", "27017", "--dbpath", data_dir_, "--quiet"};
   } else {
     std::string cp = StandinDir() + "/classes:" + ReadFile(StandinDir() + "/classpath.txt");
-    args = {FindOnPath("java"),
-            "-Xmx512m",
-            "-cp",
-            cp,
-            "standin.Main",
-            host_,
-            "27017",
-            data_dir_ + "/data.h2"};
+    args = {FindOnPath("java"), "-Xmx512m", "-cp", cp, "standin.Main", host_, "27017"};
+    if (keep_data_) args.push_back(data_dir_ + "/data.h2");
   }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

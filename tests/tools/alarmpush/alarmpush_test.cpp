@@ -344,11 +344,27 @@ ProcessResult RunToCompletion(const std::string& host, const std::string& db) {
   test_support::ProcessOptions options;
   options.timeout = std::chrono::minutes(3);
   ProcessResult r;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 1; run <= 3; ++run) {
     r = RunProcess(CTL_ALARMPUSH_PATH, {"-h", host, "-d", db}, options);
     if (r.exit_status != 1 || r.err.find("socket error or timeout") == std::string::npos) break;
+    std::cout << "run " << run << " of alarmpush cut short by the reply budget\n";
   }
   return r;
+}
+
+// The error and fatal lines of a run, for a failure message: how many, the
+// first three and the last.
+std::string Problems(const ProcessResult& r) {
+  std::vector<std::string> lines;
+  for (const auto& l : LogLines(r.err)) {
+    if (l.level == "ERROR" || l.level == "FATAL") lines.push_back(l.level + " " + l.message);
+  }
+  std::ostringstream out;
+  out << lines.size() << " error lines";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i < 3 || i + 1 == lines.size()) out << "\n  " << lines[i].substr(0, 300);
+  }
+  return out.str();
 }
 
 // The server goes away in the middle of a pass of 20 000 alarms: the pass must
@@ -391,7 +407,7 @@ TEST(AlarmpushProcess, ServerStoppedMidPassThenSecondRunCompletes) {
 
   ASSERT_EQ(server.Start(), "");
   auto second = RunToCompletion(host, db);
-  EXPECT_EQ(second.exit_status, 0) << second.err.substr(0, 2000);
+  EXPECT_EQ(second.exit_status, 0) << Problems(second);
   RawMongo raw(host);
   auto docs = raw.Find(db, "pending_message");
   std::set<std::string> ids;
@@ -417,7 +433,7 @@ TEST(AlarmpushProcess, ServerStalledMidPassEndsThePassThenSecondRunCompletes) {
       std::filesystem::temp_directory_path() / ("alarmpush-stall-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   const std::string host = "127.0.0.25";
-  test_support::PrivateServer server(host, dir.string());
+  test_support::PrivateServer server(host, dir.string(), /*keep_data=*/false);
   ASSERT_EQ(server.Start(), "");
   {
     // Frozen before the start: the connection step's ping fails.
@@ -478,7 +494,7 @@ TEST(AlarmpushProcess, ServerStalledMidPassEndsThePassThenSecondRunCompletes) {
   RecordProperty("stall_exit_ms", std::to_string(stall_exit));
   std::cout << "alarmpush ended " << stall_exit << " ms after the server stalled\n";
 
-  EXPECT_EQ(first.exit_status, 1) << first.err.substr(0, 2000);
+  EXPECT_EQ(first.exit_status, 1) << Problems(first);
   EXPECT_EQ(CountLines(first, "INFO", "Alert sender finished"), 1);
   // Each alarm is reported once, created or failed; what is reported created
   // is stored (read once the server answers again).
@@ -512,7 +528,7 @@ TEST(AlarmpushProcess, ServerStalledMidPassEndsThePassThenSecondRunCompletes) {
   }
 
   auto second = RunToCompletion(host, db);
-  EXPECT_EQ(second.exit_status, 0) << second.err.substr(0, 2000);
+  EXPECT_EQ(second.exit_status, 0) << Problems(second);
   RawMongo raw(host);
   auto docs = raw.Find(db, "pending_message");
   std::set<std::string> ids;
