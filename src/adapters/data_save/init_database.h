@@ -50,9 +50,9 @@ struct DatabaseOptions {
 // preference primary, both within 2 seconds, the ping's reply within
 // kReplyBudget (so a server that accepts the connection and never answers
 // fails the step too), logs "DATABASE CONNECTED", creates what is missing and
-// answers the context, whose later requests wait as `options` says. On any failure of the connection step it logs the
-// client's error at fatal level and ends the process with status 1: it never
-// answers an absent value.
+// answers the context, whose later requests wait as `options` says. On any
+// failure of the connection step it logs the client's error at fatal level and
+// ends the process with status 1: it never answers an absent value.
 std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
                                                            const std::string& database,
                                                            const DatabaseOptions& options);
