@@ -52,8 +52,8 @@ bool Ping(const std::string& host) {
 
 }  // namespace
 
-PrivateServer::PrivateServer(std::string host, std::string data_dir)
-    : host_(std::move(host)), data_dir_(std::move(data_dir)) {}
+PrivateServer::PrivateServer(std::string host, std::string data_dir, bool keep_data)
+    : host_(std::move(host)), data_dir_(std::move(data_dir)), keep_data_(keep_data) {}
 
 PrivateServer::~PrivateServer() { Stop(); }
 
@@ -75,14 +75,8 @@ std::string PrivateServer::Start() {
     args = {mongod, "--bind_ip", host_, "--port", "27017", "--dbpath", data_dir_, "--quiet"};
   } else {
     std::string cp = StandinDir() + "/classes:" + ReadFile(StandinDir() + "/classpath.txt");
-    args = {FindOnPath("java"),
-            "-Xmx512m",
-            "-cp",
-            cp,
-            "standin.Main",
-            host_,
-            "27017",
-            data_dir_ + "/data.h2"};
+    args = {FindOnPath("java"), "-Xmx512m", "-cp", cp, "standin.Main", host_, "27017"};
+    if (keep_data_) args.push_back(data_dir_ + "/data.h2");
   }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -111,8 +105,23 @@ std::string PrivateServer::Start() {
   return "the server did not answer within 60 s; see " + log;
 }
 
+void PrivateServer::Freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+std::string PrivateServer::Thaw() {
+  if (pid_ <= 0) return "not running";
+  ::kill(pid_, SIGCONT);
+  for (int i = 0; i < 240; ++i) {
+    if (Ping(host_)) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return "the server did not answer within 60 s of its thaw";
+}
+
 void PrivateServer::Stop() {
   if (pid_ <= 0) return;
+  ::kill(pid_, SIGCONT);
   ::kill(pid_, SIGTERM);
   for (int i = 0; i < 200; ++i) {
     int status;

@@ -11,8 +11,9 @@ namespace alarmpush {
 // EvtSourceId is not among them. The saves go to the store in groups
 // (SavePendingMessages); the log still reads as a pass of single saves, line
 // for line in alarm order. Failures are logged; a failed save affects only
-// its alarm, and once the server cannot be reached the remaining saves fail at
-// once with that error.
+// its alarm, and once the server cannot be reached or stops answering the
+// remaining saves fail at once with that error. An alarm's message is logged
+// as created only when the server acknowledged it.
 //
 // Answers true when every alarm that needed a pending message has one, false
 // when the pass logged a failure (the alarms or the pending messages could not

@@ -12,15 +12,16 @@
 
 namespace data_save {
 
-// Time allowed for connecting and the first ping.
+// Time allowed for connecting and finding the server (the first ping's
+// reply has kReplyBudget).
 inline constexpr std::chrono::milliseconds kConnectBudget{2000};
 
 // How long a bounded request waits for the server's reply: the ping of the
 // connection step, and every request of a fail-fast context. alarmpush's
 // largest request is a group of 1000 replace-one upserts of pending messages
-// (about 100 kB): the development database, on a busy 2-core machine, answers
-// it in 2 to 3 s (a MongoDB server on the box in well under one), and 10 s
-// leaves room for a box whose flash storage is slow or busy. A server that
+// (about 100 kB): the development database (a Java stand-in, much slower than
+// MongoDB) answered it in 2 to 3 s on a busy 2-core machine, and 10 s leaves
+// room for a box whose flash storage is slow or busy. A server that
 // stalls mid-pass (connection open, no reply) thus ends the pass about 10 s
 // later.
 inline constexpr std::chrono::milliseconds kReplyBudget{10000};
@@ -48,11 +49,10 @@ struct DatabaseOptions {
 // Connects to "mongodb://" + host + ":27017" and pings it with read
 // preference primary, both within 2 seconds, the ping's reply within
 // kReplyBudget (so a server that accepts the connection and never answers
-// fails the step too), logs "DATABASE CONNECTED",
-// creates what is missing and answers the context, whose later requests wait
-// as `options` says. On any failure of the connection step it logs the
-// client's error at fatal level and ends the process with status 1: it never
-// answers an absent value.
+// fails the step too), logs "DATABASE CONNECTED", creates what is missing and
+// answers the context, whose later requests wait as `options` says. On any
+// failure of the connection step it logs the client's error at fatal level and
+// ends the process with status 1: it never answers an absent value.
 std::shared_ptr<apis::GlobalPersistence> InitDatabaseMongo(const std::string& host,
                                                            const std::string& database,
                                                            const DatabaseOptions& options);

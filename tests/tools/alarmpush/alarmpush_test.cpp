@@ -1,8 +1,14 @@
 // alarmpush run as a process against the test database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <iterator>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -343,6 +349,39 @@ TEST(AlarmpushProcess, VersionIsPrintedWithoutAPass) {
   EXPECT_NE(r.err.find(" FATAL "), std::string::npos) << r.err;
 }
 
+// Runs alarmpush on `host` until a run completes the pass, at most three
+// times, and answers the last run. Works around the test server: on disk,
+// just started and beside other tests on a busy 2-core machine, it may take
+// longer than alarmpush's 10 s reply budget for a group of 1000 upserts
+// (a MongoDB server takes well under a second), which fails that run's
+// remaining saves; the next run goes on from what is stored.
+ProcessResult RunToCompletion(const std::string& host, const std::string& db) {
+  test_support::ProcessOptions options;
+  options.timeout = std::chrono::minutes(3);
+  ProcessResult r;
+  for (int run = 1; run <= 3; ++run) {
+    r = RunProcess(CTL_ALARMPUSH_PATH, {"-h", host, "-d", db}, options);
+    if (r.exit_status != 1 || r.err.find("socket error or timeout") == std::string::npos) break;
+    std::cout << "run " << run << " of alarmpush cut short by the reply budget\n";
+  }
+  return r;
+}
+
+// The error and fatal lines of a run, for a failure message: how many, the
+// first three and the last.
+std::string Problems(const ProcessResult& r) {
+  std::vector<std::string> lines;
+  for (const auto& l : LogLines(r.err)) {
+    if (l.level == "ERROR" || l.level == "FATAL") lines.push_back(l.level + " " + l.message);
+  }
+  std::ostringstream out;
+  out << lines.size() << " error lines";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i < 3 || i + 1 == lines.size()) out << "\n  " << lines[i].substr(0, 300);
+  }
+  return out.str();
+}
+
 // The server goes away in the middle of a pass of 20 000 alarms: the pass must
 // end within seconds (not 2 s per remaining alarm), and a second run completes
 // the queue with exactly one message per alarm.
@@ -382,8 +421,129 @@ TEST(AlarmpushProcess, ServerStoppedMidPassThenSecondRunCompletes) {
   EXPECT_NE(first.err.find("Failed to save pending message for alarm"), std::string::npos);
 
   ASSERT_EQ(server.Start(), "");
-  auto second = RunProcess(CTL_ALARMPUSH_PATH, {"-h", host, "-d", db});
-  EXPECT_EQ(second.exit_status, 0) << second.err.substr(0, 2000);
+  auto second = RunToCompletion(host, db);
+  EXPECT_EQ(second.exit_status, 0) << Problems(second);
+  RawMongo raw(host);
+  auto docs = raw.Find(db, "pending_message");
+  std::set<std::string> ids;
+  for (const auto& d : docs) ids.insert(ValueJson(d, "id"));
+  EXPECT_EQ(docs.size(), size_t(kAlarms));
+  EXPECT_EQ(ids.size(), size_t(kAlarms));
+  server.Stop();
+  std::filesystem::remove_all(dir);
+}
+
+// The server stalls (frozen: its connections stay open and nothing answers,
+// as when the box's storage is stuck), first before alarmpush starts: the
+// connection step fails; then in the middle of a pass of 10 000 alarms: the
+// pass ends while the server is still frozen, with status 1, and
+// reports created only messages that the server stored; once the server
+// answers again, a second run completes the queue with one message per alarm.
+// The time from the stall to the exit is recorded ("stall_exit_ms"); the test
+// only bounds it generously: without a bounded wait for replies the first
+// request alone waits 5 minutes.
+TEST(AlarmpushProcess, ServerStalledMidPassEndsThePassThenSecondRunCompletes) {
+  if (auto why = test_support::PrivateServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  auto dir =
+      std::filesystem::temp_directory_path() / ("alarmpush-stall-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string host = "127.0.0.25";
+  test_support::PrivateServer server(host, dir.string(), /*keep_data=*/false);
+  ASSERT_EQ(server.Start(), "");
+  {
+    // Frozen before the start: the connection step's ping fails.
+    server.Freeze();
+    test_support::ProcessOptions options;
+    options.timeout = std::chrono::seconds(90);
+    auto r = RunProcess(CTL_ALARMPUSH_PATH, {"-h", host, "-d", "stall"}, options);
+    ASSERT_EQ(server.Thaw(), "");
+    EXPECT_FALSE(r.timed_out) << "the connection step waited for a frozen server";
+    EXPECT_EQ(r.exit_status, 1) << r.err;
+    EXPECT_NE(r.err.find(" FATAL "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("DATABASE CONNECTED"), std::string::npos) << r.err;
+  }
+  const std::string db = "stall";
+  const int kAlarms = 10000;
+  {
+    RawMongo raw(host);
+    std::vector<BsonDoc> alarms;
+    for (int i = 0; i < kAlarms; ++i) alarms.push_back(AlarmDoc("a" + std::to_string(i), i));
+    raw.InsertMany(db, "alerts", alarms);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  ProcessResult first;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<Clock::time_point> ended;
+  std::thread runner([&] {
+    test_support::ProcessOptions options;
+    options.timeout = std::chrono::minutes(5);
+    ProcessResult r = RunProcess(CTL_ALARMPUSH_PATH, {"-h", host, "-d", db}, options);
+    std::lock_guard lock(mu);
+    first = std::move(r);
+    ended = Clock::now();
+    cv.notify_all();
+  });
+  {
+    // Mid-pass: the first group of messages is stored.
+    RawMongo watcher(host);
+    for (int i = 0; i < 2400 && watcher.Count(db, "pending_message") < 1000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  const Clock::time_point frozen = Clock::now();
+  server.Freeze();
+  bool ended_while_frozen;
+  {
+    std::unique_lock lock(mu);
+    ended_while_frozen =
+        cv.wait_for(lock, std::chrono::seconds(90), [&] { return ended.has_value(); });
+  }
+  const std::string thawed = server.Thaw();
+  runner.join();
+  ASSERT_TRUE(ended_while_frozen) << "the pass was still running 90 s after the server stalled";
+  ASSERT_EQ(thawed, "");
+  const auto stall_exit =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*ended - frozen).count();
+  RecordProperty("stall_exit_ms", std::to_string(stall_exit));
+  std::cout << "alarmpush ended " << stall_exit << " ms after the server stalled\n";
+
+  EXPECT_EQ(first.exit_status, 1) << Problems(first);
+  EXPECT_EQ(CountLines(first, "INFO", "Alert sender finished"), 1);
+  // Each alarm is reported once, created or failed; what is reported created
+  // is stored (read once the server answers again).
+  const std::string kCreated = "Created pending message for alarm";
+  std::set<std::string> created;
+  for (const auto& l : LogLines(first.err)) {
+    if (l.level == "INFO" && l.message.rfind(kCreated, 0) == 0) {
+      created.insert(
+          l.message.substr(kCreated.size(), l.message.find("with code") - kCreated.size()));
+    }
+  }
+  EXPECT_EQ(
+      int(created.size()) + CountPrefix(first, "ERROR", "Failed to save pending message for alarm"),
+      kAlarms);
+  EXPECT_LT(created.size(), size_t(kAlarms)) << "the stall failed no save";
+  {
+    RawMongo raw(host);
+    std::set<std::string> stored;
+    for (const auto& d : raw.Find(db, "pending_message")) {
+      std::string id = ValueJson(d, "id");
+      stored.insert(id.substr(1, id.size() - 2));
+    }
+    std::vector<std::string> not_stored;
+    std::set_difference(created.begin(),
+                        created.end(),
+                        stored.begin(),
+                        stored.end(),
+                        std::back_inserter(not_stored));
+    EXPECT_TRUE(not_stored.empty())
+        << not_stored.size() << " reported created, not stored, e.g. " << not_stored.front();
+  }
+
+  auto second = RunToCompletion(host, db);
+  EXPECT_EQ(second.exit_status, 0) << Problems(second);
   RawMongo raw(host);
   auto docs = raw.Find(db, "pending_message");
   std::set<std::string> ids;
