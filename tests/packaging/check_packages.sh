@@ -46,8 +46,10 @@ pass() { echo "ok: $*"; }
 rm -rf "$work"
 mkdir -p "$work/debs" "$work/root"
 
-# 1. Build the packages (into the scratch directory, not <build>/packages).
-cpack --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
+# 1. Build the packages (into the scratch directory, not <build>/packages),
+# under a strict umask: the packages' modes must not depend on it (lintian
+# judges them).
+(umask 077 && cpack --config "$build/CPackConfig.cmake" -B "$work/debs") >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
 
 runtime="$work/debs/refrigeration-controller_${version}_${arch}.deb"
