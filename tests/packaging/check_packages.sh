@@ -182,11 +182,11 @@ for deb in "$runtime" "$dev"; do
     fail "$pkg: /usr/share/doc/$pkg/changelog.gz missing"
     continue
   fi
-  head="$(zcat "$log" | head -n1)"
+  newest="$(zcat "$log" | head -n1)"
   # Both packages carry the changelog of the one source, refrigeration-controller.
-  [[ "$head" == "refrigeration-controller ($version) "* ]] &&
+  [[ "$newest" == "refrigeration-controller ($version) "* ]] &&
     pass "$pkg: changelog starts with $version" ||
-    fail "$pkg: the changelog's newest entry is '$head', want version $version"
+    fail "$pkg: the changelog's newest entry is '$newest', want version $version"
   zcat "$log" | gzip -9n | cmp -s - "$log" && pass "$pkg: changelog.gz is gzip -9n" ||
     fail "$pkg: changelog.gz is not gzip -9n (name, time stamp or level)"
 done
