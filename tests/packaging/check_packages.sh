@@ -8,7 +8,13 @@
 #     of the right machine (`file`), and the headers, library and CMake package
 #     are where they belong;
 #   - a small program of another project finds the development package with
-#     find_package(controller), links controller::controller and runs.
+#     find_package(controller), links controller::controller and runs;
+#   - the programs' --version prints the package's version; the manual pages
+#     render without a warning (groff -ww through man, lexgrog) and show the
+#     version and --version; the changelog's newest entry is the version and
+#     its compression is reproducible (gzip -9n);
+#   - lintian reports no error and no warning (tags overridden in the package
+#     are shown, with their reasons, and allowed).
 #
 # usage: check_packages.sh --build DIR --work DIR --arch DEB_ARCH --machine TEXT
 #          --version X.Y.Z --source DIR [--cxx COMPILER]
@@ -40,8 +46,10 @@ pass() { echo "ok: $*"; }
 rm -rf "$work"
 mkdir -p "$work/debs" "$work/root"
 
-# 1. Build the packages (into the scratch directory, not <build>/packages).
-cpack --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
+# 1. Build the packages (into the scratch directory, not <build>/packages),
+# under a strict umask: the packages' modes must not depend on it (lintian
+# judges them).
+(umask 077 && cpack --config "$build/CPackConfig.cmake" -B "$work/debs") >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
 
 runtime="$work/debs/refrigeration-controller_${version}_${arch}.deb"
@@ -53,6 +61,15 @@ for deb in "$runtime" "$dev"; do
     exit 1
   fi
 done
+
+# lintian, as a Debian integrator runs it, in the background while the other
+# checks run: it takes minutes over the static library (it parses
+# `readelf --all` of every object). Overridden tags are listed with their
+# reasons; any error or warning left fails (step 6).
+lintian_out="$work/lintian.txt"
+lintian --fail-on error,warning --show-overrides "$runtime" "$dev" >"$lintian_out" 2>&1 &
+lintian_pid=$!
+trap 'kill "$lintian_pid" 2>/dev/null || true' EXIT
 
 # 2. Control data.
 field() { dpkg-deb -f "$1" "$2"; }
@@ -127,7 +144,54 @@ fi
 config="$(find "$work/root/usr/lib" -name controllerConfig.cmake | head -n1)"
 [ -n "$config" ] && pass "CMake package at ${config#"$work/root"}" || fail "controllerConfig.cmake missing"
 
-# 4. Another project builds against the development package and runs.
+# 4. Version, manual pages, changelog.
+for prog in alarmpush cardtool; do
+  flag=--version
+  [ "$prog" = alarmpush ] && flag=-version
+  want="$prog (refrigeration-controller) $version"
+  if out="$("${emulator[@]}" "$work/root/usr/bin/$prog" "$flag" 2>&1)" && [ "$out" = "$want" ]; then
+    pass "$prog $flag: $out"
+  else
+    fail "$prog $flag printed '$out', want '$want'"
+  fi
+  page="$work/root/usr/share/man/man1/$prog.1.gz"
+  if [ ! -f "$page" ]; then
+    fail "manual page /usr/share/man/man1/$prog.1.gz missing"
+    continue
+  fi
+  # man -l runs the whole formatting pipeline; --warnings passes -ww to groff.
+  text="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$work/man-$prog.err")" ||
+    fail "man -l $prog.1.gz failed"
+  [ ! -s "$work/man-$prog.err" ] && pass "man -l $prog.1.gz: no warning" ||
+    fail "man -l $prog.1.gz warns: $(cat "$work/man-$prog.err")"
+  warnings="$(zcat "$page" | groff -ww -man -Tutf8 -z 2>&1)"
+  [ -z "$warnings" ] && pass "groff -ww $prog.1: no warning" || fail "groff -ww $prog.1: $warnings"
+  lexgrog "$page" >/dev/null 2>&1 && pass "lexgrog $prog.1.gz: $(lexgrog "$page" | cut -d: -f2-)" ||
+    fail "lexgrog cannot read the NAME section of $prog.1.gz"
+  plain="$(sed 's/\x1b\[[0-9;]*m//g; s/.\x08//g' <<<"$text" | tr -s ' ')"
+  if grep -q -- "$flag" <<<"$plain" && grep -q "refrigeration-controller $version" <<<"$plain"; then
+    pass "$prog(1) shows $flag and refrigeration-controller $version"
+  else
+    fail "$prog(1) lacks $flag or 'refrigeration-controller $version'"
+  fi
+done
+for deb in "$runtime" "$dev"; do
+  pkg="$(field "$deb" Package)"
+  log="$work/root/usr/share/doc/$pkg/changelog.gz"
+  if [ ! -f "$log" ]; then
+    fail "$pkg: /usr/share/doc/$pkg/changelog.gz missing"
+    continue
+  fi
+  newest="$(zcat "$log" | head -n1)"
+  # Both packages carry the changelog of the one source, refrigeration-controller.
+  [[ "$newest" == "refrigeration-controller ($version) "* ]] &&
+    pass "$pkg: changelog starts with $version" ||
+    fail "$pkg: the changelog's newest entry is '$newest', want version $version"
+  zcat "$log" | gzip -9n | cmp -s - "$log" && pass "$pkg: changelog.gz is gzip -9n" ||
+    fail "$pkg: changelog.gz is not gzip -9n (name, time stamp or level)"
+done
+
+# 5. Another project builds against the development package and runs.
 cfg=(-S "$source/tests/packaging/consumer" -B "$work/consumer" -G Ninja
      -DCTL_EXPECTED_VERSION="$version" -DCMAKE_BUILD_TYPE=Release)
 if [ -n "$toolchain" ]; then
@@ -153,6 +217,15 @@ else
   cat "$work/consumer.log" >&2
   fail "consumer did not build against the development package"
 fi
+
+# 6. lintian's verdict.
+if wait "$lintian_pid"; then
+  pass "lintian: no error or warning"
+else
+  fail "lintian reports errors or warnings"
+fi
+echo "--- lintian"
+grep -v '^running with root privileges is not recommended!$' "$lintian_out" || true
 
 if [ "$failures" -gt 0 ]; then
   echo "check_packages: $failures check(s) failed" >&2
