@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
+#include "store_helpers.h"
 #include "support/clock.h"
 #include "support/error_matchers.h"
 #include "support/store_fixture.h"
@@ -26,12 +26,8 @@ using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using std::chrono::minutes;
 
+using data_save_test::Sorted;
 using test_support::At;
-
-std::vector<Instant> Sorted(std::vector<Instant> v) {
-  std::sort(v.begin(), v.end());
-  return v;
-}
 
 class AvailableDatesTest : public StoreTest {
  protected:

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/capture_sink.h"
+#include "store_helpers.h"
 #include "support/error_matchers.h"
 #include "support/store_fixture.h"
 
@@ -13,14 +12,10 @@ using testing::Not;
 namespace data_save {
 namespace {
 
+using data_save_test::Sorted;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using test_support::BsonDoc;
-
-std::vector<std::string> Sorted(std::vector<std::string> v) {
-  std::sort(v.begin(), v.end());
-  return v;
-}
 
 // Index name -> "unique" flag, for the indexes other than _id.
 std::map<std::string, bool> IndexesOf(const test_support::RawMongo& raw,

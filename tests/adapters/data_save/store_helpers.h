@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -56,6 +57,13 @@ class FixedClockStoreTest : public data_save::StoreTest {
 
 // Values of one field of each record, as a set (lists are compared as sets:
 // the server's order is not part of any contract here).
+// A copy of the list in ascending order.
+template <class T>
+std::vector<T> Sorted(std::vector<T> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 template <class R, class F>
 std::set<std::string> SetOf(const std::vector<R>& records, F field) {
   std::set<std::string> out;

@@ -42,10 +42,8 @@ Unit MakeUnit(const std::string& id, const std::string& name) {
   return u;
 }
 
-std::set<std::string> Ids(const std::vector<Unit>& units) {
-  std::set<std::string> out;
-  for (const auto& u : units) out.insert(u.Equipment.Id);
-  return out;
+std::set<std::string> UnitIds(const std::vector<Unit>& units) {
+  return data_save_test::SetOf(units, [](const Unit& u) { return u.Equipment.Id; });
 }
 
 class UnitStoreTest : public StoreTest {};
@@ -141,11 +139,11 @@ TEST_F(UnitStoreTest, ListAndDelete) {
   for (const char* id : {"u1", "u2", "u3"}) ASSERT_THAT(ctx->SaveUnit(MakeUnit(id, "P")), IsOk());
   auto [all, err] = ctx->ListUnits();
   ASSERT_THAT(err, IsOk());
-  EXPECT_EQ(Ids(all), (std::set<std::string>{"u1", "u2", "u3"}));
+  EXPECT_EQ(UnitIds(all), (std::set<std::string>{"u1", "u2", "u3"}));
 
   EXPECT_THAT(ctx->DeleteUnit("missing"), IsOk());
   EXPECT_THAT(ctx->DeleteUnit("u2"), IsOk());
-  EXPECT_EQ(Ids(ctx->ListUnits().first), (std::set<std::string>{"u1", "u3"}));
+  EXPECT_EQ(UnitIds(ctx->ListUnits().first), (std::set<std::string>{"u1", "u3"}));
 }
 
 TEST_F(UnitStoreTest, ListWithAnUnreadableUnitAnswersNothingAndTheError) {

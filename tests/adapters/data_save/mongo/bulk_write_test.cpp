@@ -338,6 +338,13 @@ TEST(DatabaseHandle, CreatesACollectionOnceAndDropRemovesIt) {
 // database succeeds.
 TEST(DatabaseHandle, ListsWhatExistsAndDropsTheWholeDatabase) {
   const std::string db = test_support::UniqueDbName("DatabaseLists");
+  // Dropped again at the end, whatever happened: the test stand-in creates a
+  // database on listCollections (MongoDB does not), so the final listing
+  // would otherwise leave an empty one behind.
+  struct DropAtEnd {
+    const std::string& db;
+    ~DropAtEnd() { RawMongo().DropDatabase(db); }
+  } drop_at_end{db};
   auto pool = TestPool();
   auto entry = pool->Acquire();
   Database handle = entry.GetDatabase(db);
