@@ -11,7 +11,12 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::mongoCtx;
+using data_save::StoreTest;
+
 namespace {
 
 using entities::Alarm;
@@ -186,8 +191,4 @@ TEST(AlarmListsDeathTest, AFailedFindEndsTheProcess) {
 }
 
 }  // namespace
-}  // namespace data_save
-
-namespace data_save {
-namespace {}  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -16,7 +16,16 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::CivilDay;
+using data_save::LoadZone;
+using data_save::mongoCtx;
+using data_save::ParseCivilDay;
+using data_save::StartOfDay;
+using data_save::StoreTest;
+
 namespace {
 
 using entities::AverageOutputDataUnit;
@@ -197,4 +206,4 @@ TEST(StartOfDayTest, MidnightOrTheFirstInstantOfTheDay) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

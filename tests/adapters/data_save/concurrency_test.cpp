@@ -17,7 +17,10 @@
 
 using test_support::IsOk;
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::StoreTest;
+
 namespace {
 
 using entities::Unit;
@@ -142,7 +145,7 @@ TEST_F(StoresConcurrencyTest, OwnUnitsAndMeasurementsWhileOneLists) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test
 
 namespace data_save_test {
 namespace {

@@ -9,7 +9,16 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::CheckFieldName;
+using data_save::InitDatabaseMongo;
+using data_save::mongoCtx;
+using data_save::StoreTest;
+using data_save::TablesDb;
+using data_save::tablesName;
+
 namespace {
 
 using data_save_test::Sorted;
@@ -148,4 +157,4 @@ TEST(FieldName, OperatorNamesAreRefused) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -17,7 +17,12 @@
 
 using test_support::IsOk;
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::DataExport;
+using data_save::ExportSingleTable;
+using data_save::handleExport;
+using data_save::TablesDb;
 namespace {
 
 using languages::language::T;
@@ -267,4 +272,4 @@ TEST_F(ExportTest, TheOptionsMayComeInTheirOtherForms) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -11,7 +11,10 @@
 
 using test_support::IsOk;
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::StoreTest;
+
 namespace {
 
 using entities::GaugeCalibre;
@@ -73,4 +76,4 @@ TEST_F(GaugeStoreTest, DeletionsOfMissesAndOfAnEmptyListAreNoErrors) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

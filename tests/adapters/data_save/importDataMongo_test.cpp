@@ -17,7 +17,12 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace transfer = data_save::transfer;
+using data_save::handleImport;
+using data_save::ImportTable;
+using data_save::TablesDb;
 namespace {
 
 using lib_util::Error;
@@ -289,4 +294,4 @@ TEST_F(ImportTest, CommandLinesTheFacilityDoesNotKnowFailParsing) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -16,7 +16,12 @@
 
 using test_support::IsOk;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace transfer = data_save::transfer;
+using data_save::ImportTable;
+using data_save::mongo::kMaxDocumentBytes;
+using data_save::transfer::kMaxImportLineBytes;
 namespace {
 
 using lib_util::log::CaptureSink;
@@ -196,4 +201,4 @@ TEST_F(ImportScaleTest, ALineThatDoesNotParseAfterAFullBatchIsRefusedAndTheImpor
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -19,7 +19,12 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::mongoCtx;
+using data_save::StoreTest;
+
 namespace {
 
 using entities::AverageOutputDataUnit;
@@ -454,4 +459,4 @@ TEST(MeasurementUnreachableTest, OtherOperationsAnswerTheError) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -14,7 +14,14 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::ExecuteBulk;
+using data_save::GroupRequest;
+using data_save::mongoCtx;
+using data_save::SavePendingMessageGroups;
+using data_save::StoreTest;
 namespace {
 
 using entities::PendingMessage;
@@ -117,9 +124,9 @@ TEST_F(PendingStoreTest, DeleteNeedsIdAndTypeAndAlwaysLogsThreeWarnings) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test
 
-namespace data_save {
+namespace data_save_test {
 namespace {
 
 class BatchSaveTest : public StoreTest {};
@@ -327,4 +334,4 @@ TEST_F(BatchSaveTest, OnlyWhatTheServerAcknowledgedIsAnsweredSaved) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -20,7 +20,12 @@
 
 using test_support::IsOk;
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::DataImport;
+using data_save::ImportTable;
+using data_save::TablesDb;
+
 namespace {
 
 using lib_util::Error;
@@ -222,4 +227,4 @@ TEST_F(RoundTripTest, AFileAnIndependentWriterMadeImportsAsItMeantIt) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -16,7 +16,10 @@
 
 using test_support::IsOk;
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::InitDatabaseMongo;
+using data_save::kConnectBudget;
 namespace {
 
 using lib_util::Error;
@@ -130,4 +133,4 @@ TEST(ServerRestart, RequestsMadeDuringTheGapAnswerOnceTheServerIsBack) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -19,7 +19,14 @@
 #include "support/clock.h"
 #include "support/store_fixture.h"
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::EarliestWindowStart;
+using data_save::FirstInstant;
+using data_save::HoursBefore;
+using data_save::LastInstant;
+using data_save::roundToStartOfHour;
+
 namespace {
 
 using lib_util::Instant;
@@ -128,4 +135,4 @@ TEST(HoursBeforeEdges, MeasurementWindowsHeldAtTheEarliestWindowStart) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

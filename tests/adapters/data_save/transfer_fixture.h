@@ -21,7 +21,10 @@
 #include "support/settings.h"
 #include "support/store_fixture.h"
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::InitDatabaseMongo;
+using data_save::StoreTest;
 
 class TransferTest : public StoreTest {
  protected:
@@ -90,4 +93,4 @@ class TransferTest : public StoreTest {
   std::shared_ptr<test_support::RecordingSystem> system;
 };
 
-}  // namespace data_save
+}  // namespace data_save_test

@@ -12,7 +12,12 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::mongoCtx;
+using data_save::StoreTest;
+
 namespace {
 
 using entities::GaugeCalibre;
@@ -186,4 +191,4 @@ TEST(UnitGaugeUnreachableTest, FailuresAreAnsweredNotFatal) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

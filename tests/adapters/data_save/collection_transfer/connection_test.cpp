@@ -8,7 +8,10 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save::transfer {
+namespace data_save_test {
+
+using data_save::transfer::Exporter;
+
 namespace {
 
 TEST(TransferSetup, AServerThatDoesNotAnswerIsASetupErrorWithItsAddress) {
@@ -20,4 +23,4 @@ TEST(TransferSetup, AServerThatDoesNotAnswerIsASetupErrorWithItsAddress) {
 }
 
 }  // namespace
-}  // namespace data_save::transfer
+}  // namespace data_save_test

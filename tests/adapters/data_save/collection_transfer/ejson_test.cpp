@@ -13,7 +13,14 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save::transfer {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::transfer::AppendRelaxedJson;
+using data_save::transfer::IsBlankLine;
+using data_save::transfer::JsonLineToBson;
+using data_save::transfer::ParseJsonLine;
+
 namespace {
 
 using mongo::BsonDoc;
@@ -412,4 +419,4 @@ TEST(RelaxedJsonRoundTrip, EveryWrittenLineReadsBackToTheSameDocument) {
 }
 
 }  // namespace
-}  // namespace data_save::transfer
+}  // namespace data_save_test

@@ -10,7 +10,10 @@
 #include "lib_util/log/capture_sink.h"
 #include "support/mongo_db.h"
 
-namespace data_save {
+namespace data_save_test {
+
+namespace transfer = data_save::transfer;
+using data_save::transfer::AppendExportLine;
 namespace {
 
 using lib_util::log::CaptureSink;
@@ -72,4 +75,4 @@ TEST(ExportLine, ATextThatIsNotUtf8IsWrittenWithUFFFDAndLoggedWithTheDocumentsId
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

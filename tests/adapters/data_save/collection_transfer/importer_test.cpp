@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
-namespace data_save::transfer {
+namespace data_save_test {
+
+namespace mongo = data_save::mongo;
+using data_save::mongo::BulkReply;
+using data_save::transfer::BatchCount;
+using data_save::transfer::CountBatch;
 namespace {
 
 using lib_util::Error;
@@ -56,4 +61,4 @@ TEST(CountBatch, FollowsTheServersReply) {
 }
 
 }  // namespace
-}  // namespace data_save::transfer
+}  // namespace data_save_test

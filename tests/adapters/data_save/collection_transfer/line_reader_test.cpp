@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-namespace data_save::transfer {
+namespace data_save_test {
+
+using data_save::transfer::LineReader;
+
 namespace {
 
 using Status = LineReader::Status;
@@ -111,4 +114,4 @@ TEST(LineReader, AReadErrorIsTold) {
 }
 
 }  // namespace
-}  // namespace data_save::transfer
+}  // namespace data_save_test

@@ -10,7 +10,10 @@
 #include "adapters/data_save/exportDataMongo.h"
 #include "support/mongo_db.h"
 
-namespace data_save {
+namespace data_save_test {
+
+using data_save::handleExport;
+
 namespace {
 
 class SignalWatcherDeathTest : public ::testing::Test {
@@ -86,4 +89,4 @@ TEST_F(SignalWatcherDeathTest, BeforeAnyExportSigtermKeepsItsUsualEffect) {
 }
 
 }  // namespace
-}  // namespace data_save
+}  // namespace data_save_test

@@ -14,7 +14,13 @@
 
 using test_support::IsOk;
 
-namespace data_save::mongo {
+namespace data_save_test {
+
+using data_save::mongo::BsonDoc;
+using data_save::mongo::ClientPool;
+using data_save::mongo::Collection;
+using data_save::mongo::FindCursor;
+
 namespace {
 
 const std::string kNulKey("a\0b", 3);
@@ -123,4 +129,4 @@ TEST_F(UnbuiltDocumentTest, NoRequestSendsADocumentThatLostAnElement) {
 }
 
 }  // namespace
-}  // namespace data_save::mongo
+}  // namespace data_save_test

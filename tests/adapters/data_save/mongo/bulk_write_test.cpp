@@ -20,7 +20,20 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace data_save::mongo {
+namespace data_save_test {
+
+using data_save::mongo::BsonDoc;
+using data_save::mongo::BulkWrite;
+using data_save::mongo::ClientPool;
+using data_save::mongo::Collection;
+using data_save::mongo::Database;
+using data_save::mongo::Drop;
+using data_save::mongo::Entry;
+using data_save::mongo::Indexes;
+using data_save::mongo::kMaxDocumentBytes;
+using data_save::mongo::PingWithin;
+using lib_util::IsDuplicateKey;
+
 namespace {
 
 using test_support::RawMongo;
@@ -376,4 +389,4 @@ TEST(DatabaseHandle, ListsWhatExistsAndDropsTheWholeDatabase) {
 }
 
 }  // namespace
-}  // namespace data_save::mongo
+}  // namespace data_save_test

@@ -5,7 +5,10 @@
 #include "lib_util/error.h"
 #include "support/error_matchers.h"
 
-namespace data_save::mongo {
+namespace data_save_test {
+
+using data_save::mongo::ToError;
+
 namespace {
 
 bson_error_t DriverError(uint32_t domain, uint32_t code, const char* message) {
@@ -51,4 +54,4 @@ TEST(ToError, KeepsTheDriverDomainAndCodeApart) {
 }
 
 }  // namespace
-}  // namespace data_save::mongo
+}  // namespace data_save_test
