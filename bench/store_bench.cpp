@@ -101,7 +101,12 @@ void ResetPeak() {
 
 // ---------------------------------------------------------------- C driver
 
+// A client of the C driver, taken from a pool as the library takes its own:
+// a pooled client reads every reply through a buffered stream (one more copy
+// of each reply than a single-threaded client makes), and the library must
+// use the pool, its operations running on several threads.
 struct Driver {
+  mongoc_client_pool_t* pool = nullptr;
   mongoc_client_t* client = nullptr;
   std::string db;
   explicit Driver(const std::string& host, std::string name) : db(std::move(name)) {
@@ -109,12 +114,16 @@ struct Driver {
     bson_error_t err;
     mongoc_uri_t* u = mongoc_uri_new_with_error(uri.c_str(), &err);
     if (!u) Die(err.message);
-    client = mongoc_client_new_from_uri(u);
+    pool = mongoc_client_pool_new(u);
     mongoc_uri_destroy(u);
-    if (!client) Die("cannot make a client for " + uri);
-    mongoc_client_set_error_api(client, MONGOC_ERROR_API_VERSION_2);
+    if (!pool) Die("cannot make a client pool for " + uri);
+    mongoc_client_pool_set_error_api(pool, MONGOC_ERROR_API_VERSION_2);
+    client = mongoc_client_pool_pop(pool);
   }
-  ~Driver() { mongoc_client_destroy(client); }
+  ~Driver() {
+    mongoc_client_pool_push(pool, client);
+    mongoc_client_pool_destroy(pool);
+  }
   mongoc_collection_t* Coll(const char* name) {
     return mongoc_client_get_collection(client, db.c_str(), name);
   }
