@@ -4,8 +4,14 @@
 // merges a record into the document with its identifier. The typed saves
 // replace a whole document, found by MAC address (GPIO and measure cards) or
 // by identifier (energy meters).
+#include <optional>
+
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/requests.h"
+#include "entities/energy.h"
+#include "entities/equipment.h"
+#include "entities/gpio.h"
+#include "entities/measure_module.h"
 #include "lib_util/error.h"
 #include "lib_util/log/logger.h"
 #include "uses_cases/device_conversions.h"
@@ -22,6 +28,35 @@ namespace {
 // The typed device of a document read as a generic map.
 IDevice DeviceOfMap(const record::Any::Document& map) {
   return uses_cases::CreateFromMap(record::AnyToJson(record::Any(map)));
+}
+
+template <class Module>
+std::optional<IDevice> TypedModule(mongo::DocView doc) {
+  Module module;
+  if (record::FromBson(doc, module)) return std::nullopt;
+  return IDevice(std::move(module));
+}
+
+// The typed device of a document that reads cleanly as its kind, straight
+// from BSON; nothing for any other document.
+std::optional<IDevice> TypedDevice(mongo::DocView doc) {
+  entities::Device head;
+  if (record::FromBson(doc, head)) return std::nullopt;
+  if (head.Type == entities::DEVICE_GPIO) return TypedModule<entities::ModuleGPIO>(doc);
+  if (head.Type == entities::DEVICE_ENERGY) return TypedModule<entities::ModuleEnergy>(doc);
+  if (head.Type == entities::DEVICE_MEASURE) return TypedModule<entities::ModuleMeasure>(doc);
+  return IDevice(std::move(head));
+}
+
+// The typed device of a listed document. A document that reads cleanly gives
+// the same device by either path; the generic map's path (through JSON, far
+// slower) stays for the others, so that they give what they always
+// gave: what could be read, or the map's error.
+lib_util::Result<IDevice> ListedDevice(mongo::DocView doc) {
+  if (auto typed = TypedDevice(doc)) return {std::move(*typed), {}};
+  record::Any::Document map;
+  if (auto err = record::DocumentFromBson(doc, map)) return {IDevice(), err};
+  return {DeviceOfMap(map), {}};
 }
 
 // Saves that replace the whole document matched by `filter` (or insert it).
@@ -98,12 +133,12 @@ lib_util::Result<std::vector<IDevice>> mongoCtx::FindDevicesByFieldAndType(
   }
   std::vector<IDevice> devices;
   auto cursor_err = cursor.ForEach([&](mongo::DocView doc) {
-    record::Any::Document map;
-    if (auto err = record::DocumentFromBson(doc, map)) {
+    auto [device, err] = ListedDevice(doc);
+    if (err) {
       log::Error("Error decoding document:", err.message());
       return;
     }
-    devices.push_back(DeviceOfMap(map));
+    devices.push_back(std::move(device));
   });
   if (cursor_err) {
     log::Error("Error occurred during cursor iteration:", cursor_err.message());
@@ -158,7 +193,7 @@ lib_util::Error mongoCtx::DeleteDevice(const std::string& deviceId) {
 
 lib_util::Result<std::vector<IDevice>> mongoCtx::ListDevices() {
   log::Debug("List Device:");
-  std::vector<record::Any::Document> maps;
+  std::vector<IDevice> devices;
   lib_util::Error read_err;
   {
     auto entry = Client();
@@ -166,16 +201,13 @@ lib_util::Result<std::vector<IDevice>> mongoCtx::ListDevices() {
     if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
     auto cursor_err = cursor.ForEach([&](mongo::DocView doc) {
       if (read_err) return;
-      record::Any::Document map;
-      read_err = record::DocumentFromBson(doc, map);
-      if (!read_err) maps.push_back(std::move(map));
+      auto [device, err] = ListedDevice(doc);
+      read_err = err;
+      if (!read_err) devices.push_back(std::move(device));
     });
     if (!read_err) read_err = cursor_err;
   }
   if (read_err) return {{}, read_err};
-  std::vector<IDevice> devices;
-  devices.reserve(maps.size());
-  for (const auto& map : maps) devices.push_back(DeviceOfMap(map));
   return {std::move(devices), {}};
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace lib_util::log {
@@ -10,33 +11,45 @@ std::string FloatText(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
   if (v == 0) return std::signbit(v) ? "-0" : "0";
-  // Shortest round-trip digits, in scientific form: d.ddde[+-]x
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  size_t epos = sci.find('e');
-  int exp = std::atoi(sci.c_str() + epos + 1);
-  std::string mant = sci.substr(0, epos);
-  bool neg = !mant.empty() && mant[0] == '-';
-  if (neg) mant.erase(0, 1);
-  std::string digits;
-  for (char c : mant)
-    if (c != '.') digits += c;
-  std::string out = neg ? "-" : "";
+  // Shortest round-trip digits, in scientific form: [-]d[.ddd]e[+-]x. Built
+  // in place: log lines of records print many of these.
+  char sci[40];
+  const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  const bool neg = *p == '-';
+  if (neg) ++p;
+  char digits[24] = {};
+  size_t n = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') digits[n++] = *p;
+  }
+  const int exp = std::atoi(p + 1);
+  char out[64] = {};
+  size_t o = 0;
+  if (neg) out[o++] = '-';
   if (exp < -4 || exp >= 6) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    char e[16];
-    std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-    return out + e;
+    out[o++] = digits[0];
+    if (n > 1) {
+      out[o++] = '.';
+      for (size_t i = 1; i < n; ++i) out[o++] = digits[i];
+    }
+    o += size_t(std::snprintf(out + o, sizeof out - o, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp)));
+    return std::string(out, o);
   }
   if (exp < 0) {
-    return out + "0." + std::string(size_t(-exp - 1), '0') + digits;
+    out[o++] = '0';
+    out[o++] = '.';
+    for (int i = 0; i < -exp - 1; ++i) out[o++] = '0';
+    for (size_t i = 0; i < n; ++i) out[o++] = digits[i];
+    return std::string(out, o);
   }
-  if (digits.size() <= size_t(exp) + 1) {
-    return out + digits + std::string(size_t(exp) + 1 - digits.size(), '0');
+  const size_t whole = size_t(exp) + 1;  // digits before the point
+  for (size_t i = 0; i < whole; ++i) out[o++] = i < n ? digits[i] : '0';
+  if (n > whole) {
+    out[o++] = '.';
+    for (size_t i = whole; i < n; ++i) out[o++] = digits[i];
   }
-  return out + digits.substr(0, size_t(exp) + 1) + "." + digits.substr(size_t(exp) + 1);
+  return std::string(out, o);
 }
 
 std::string PrintArgs(const std::vector<FormatArg>& args) {

@@ -100,9 +100,11 @@ class FindCursor {
     std::vector<R> out;
     if (find_error_) return {out, find_error_};
     for (DocView doc = first_; doc != nullptr; doc = cursor_.Next()) {
-      R rec{};
-      if (auto err = lib_util::record::FromBson(doc, rec)) return {std::move(out), err};
-      out.push_back(std::move(rec));
+      // Read in place: a record is large, and moving it in would copy most of it.
+      if (auto err = lib_util::record::FromBson(doc, out.emplace_back())) {
+        out.pop_back();
+        return {std::move(out), err};
+      }
     }
     return {std::move(out), cursor_.Err()};
   }

@@ -6,6 +6,8 @@
 
 #include <bson/bson.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -104,37 +106,107 @@ Fail ReadValue(const bson_iter_t* it, T& v, unsigned fl) {
   }
 }
 
-// Hands the element at `it` to the field of `rec` stored under `key` (inline
-// records included). Answers whether some field took it.
+// The fields a document's keys go to, flattened: inline records contribute
+// their own fields in place, in table order. Each slot reads one element into
+// its field; `first` tells whether no earlier slot has the same key (an inline
+// record may repeat a key of its parent: the first in table order takes it).
 template <class R>
-bool ReadKey(R& rec, std::string_view key, const bson_iter_t* it, Fail& fail) {
-  bool taken = false;
+struct Slot {
+  std::string_view key;
+  Fail (*read)(R&, const bson_iter_t*);
+  bool first;
+};
+
+template <class R>
+constexpr std::size_t SlotCount() {
+  std::size_t n = 0;
   ForEachField<R>([&](auto idx) {
     constexpr const auto& f = FieldAt<R>(idx);
     using M = typename std::remove_cvref_t<decltype(f)>::Member;
     if constexpr (f.has(flags::kNotStored)) {
-      return true;
     } else if constexpr (Record<M> && f.has(flags::kInlineBson)) {
-      taken = ReadKey(rec.*(f.member), key, it, fail);
-      return !taken;
+      n += SlotCount<M>();
     } else {
-      if (f.bson_key() != key) return true;
-      taken = true;
-      fail = Under(key, ReadValue(it, rec.*(f.member), f.flags));
-      return false;
+      ++n;
     }
+    return true;
   });
-  return taken;
+  return n;
 }
 
-// Reads the rest of the document `it` walks into `rec`.
+template <class R>
+constexpr auto MakeSlots();
+
+template <class R>
+inline constexpr auto kSlots = MakeSlots<R>();
+
+// Reads the element into the field at index I of R's table.
+template <class R, std::size_t I>
+Fail ReadSlot(R& rec, const bson_iter_t* it) {
+  constexpr const auto& f = std::get<I>(kFields<R>);
+  if (Fail fail = ReadValue(it, rec.*(f.member), f.flags)) return Under(f.bson_key(), std::move(fail));
+  return {};
+}
+
+// Reads the element into slot J of the inline record at index I of R's table.
+template <class R, std::size_t I, std::size_t J>
+Fail ReadInlineSlot(R& rec, const bson_iter_t* it) {
+  constexpr const auto& f = std::get<I>(kFields<R>);
+  using M = typename std::remove_cvref_t<decltype(f)>::Member;
+  return kSlots<M>[J].read(rec.*(f.member), it);
+}
+
+template <class R>
+constexpr auto MakeSlots() {
+  std::array<Slot<R>, SlotCount<R>()> out{};
+  std::size_t n = 0;
+  ForEachField<R>([&](auto idx) {
+    constexpr std::size_t I = decltype(idx)::value;
+    constexpr const auto& f = FieldAt<R>(idx);
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (f.has(flags::kNotStored)) {
+    } else if constexpr (Record<M> && f.has(flags::kInlineBson)) {
+      [&]<std::size_t... J>(std::index_sequence<J...>) {
+        ((out[n++] = Slot<R>{kSlots<M>[J].key, &ReadInlineSlot<R, I, J>, true}), ...);
+      }(std::make_index_sequence<SlotCount<M>()>{});
+    } else {
+      out[n++] = Slot<R>{f.bson_key(), &ReadSlot<R, I>, true};
+    }
+    return true;
+  });
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (out[j].key == out[i].key) out[i].first = false;
+    }
+  }
+  return out;
+}
+
+// Reads the rest of the document `it` walks into `rec`. Documents are mostly
+// written in table order, so the slot after the last one read is tried
+// first; any other key is looked up from the start, so that the first slot
+// with the key takes it.
 template <class R>
 Fail ReadDocument(bson_iter_t* it, R& rec) {
+  constexpr const auto& slots = kSlots<R>;
+  constexpr std::size_t n = slots.size();
+  std::size_t next = 0;
   while (bson_iter_next(it)) {
     std::string_view key(bson_iter_key(it), bson_iter_key_len(it));
-    Fail fail;
-    ReadKey(rec, key, it, fail);
-    if (fail) return fail;
+    std::size_t at = n;
+    if (next < n && slots[next].first && slots[next].key == key) {
+      at = next;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (slots[i].key == key) {
+          at = i;
+          break;
+        }
+      }
+    }
+    if (at == n) continue;  // a key no field has
+    if (Fail fail = slots[at].read(rec, it)) return fail;
+    next = at + 1;
   }
   if (it->err_off != 0) return Reason("malformed document");
   return {};

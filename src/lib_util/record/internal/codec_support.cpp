@@ -317,9 +317,10 @@ Fail JsonUnsigned(JsonNum kind, int64_t i, uint64_t u, double d, uint64_t hi, ui
 double ShortDouble(float f) {
   if (!std::isfinite(f)) return static_cast<double>(f);
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf - 1, f);
-  *res.ptr = '\0';
-  return std::strtod(buf, nullptr);
+  auto res = std::to_chars(buf, buf + sizeof buf, f);
+  double d = 0;
+  std::from_chars(buf, res.ptr, d);
+  return d;
 }
 
 std::string DoubleText(double v) { return lib_util::log::FloatText(v); }

@@ -16,7 +16,7 @@
 namespace lib_util::record::detail {
 
 template <class R>
-std::string RecordText(const R& rec, bool plus);
+void AppendRecordText(std::string& out, const R& rec, bool plus);
 
 // Appends the text of one field's value `v` (flags `fl`) to `out`.
 template <class T>
@@ -47,7 +47,7 @@ void AppendValueText(std::string& out, const T& v, unsigned fl, bool plus) {
     }
     out += std::to_string(static_cast<std::underlying_type_t<T>>(v));
   } else if constexpr (Record<T>) {
-    out += RecordText(v, plus);
+    AppendRecordText(out, v, plus);
   } else if constexpr (IsList<T>::value || IsVector<T>::value) {
     out += '[';
     bool first = true;
@@ -62,9 +62,11 @@ void AppendValueText(std::string& out, const T& v, unsigned fl, bool plus) {
   }
 }
 
+// Appends the text of a record to `out`: nested records and lists go into
+// the one string.
 template <class R>
-std::string RecordText(const R& rec, bool plus) {
-  std::string out = "{";
+void AppendRecordText(std::string& out, const R& rec, bool plus) {
+  out += '{';
   bool first = true;
   ForEachField<R>([&](auto idx) {
     constexpr const auto& f = FieldAt<R>(idx);
@@ -82,7 +84,7 @@ std::string RecordText(const R& rec, bool plus) {
     }
     return true;
   });
-  return out + "}";
+  out += '}';
 }
 
 }  // namespace lib_util::record::detail
@@ -92,7 +94,9 @@ namespace lib_util::record {
 template <class R>
 std::string Codec<R>::ToText(const R& rec, bool plus) {
   static_assert(detail::CheckTable<R>());
-  return detail::RecordText(rec, plus);
+  std::string out;
+  detail::AppendRecordText(out, rec, plus);
+  return out;
 }
 
 }  // namespace lib_util::record
