@@ -30,22 +30,37 @@ IDevice DeviceOfMap(const record::Any::Document& map) {
   return uses_cases::CreateFromMap(record::AnyToJson(record::Any(map)));
 }
 
+// The head of a device record: the record itself, or the one a module holds.
+const entities::Device& DeviceHead(const entities::Device& d) { return d; }
 template <class Module>
-std::optional<IDevice> TypedModule(mongo::DocView doc) {
+const entities::Device& DeviceHead(const Module& m) {
+  return m.Device;
+}
+
+// The document read as a `Module` whose type is `type`; nothing when it does
+// not read cleanly, or names another type (a key given twice).
+template <class Module>
+std::optional<IDevice> TypedModule(mongo::DocView doc, std::string_view type) {
   Module module;
-  if (record::FromBson(doc, module)) return std::nullopt;
+  if (record::FromBson(doc, module) || DeviceHead(module).Type != type) return std::nullopt;
   return IDevice(std::move(module));
 }
 
 // The typed device of a document that reads cleanly as its kind, straight
-// from BSON; nothing for any other document.
+// from BSON, in one pass (a module holds the head's fields); nothing for any
+// other document.
 std::optional<IDevice> TypedDevice(mongo::DocView doc) {
-  entities::Device head;
-  if (record::FromBson(doc, head)) return std::nullopt;
-  if (head.Type == entities::DEVICE_GPIO) return TypedModule<entities::ModuleGPIO>(doc);
-  if (head.Type == entities::DEVICE_ENERGY) return TypedModule<entities::ModuleEnergy>(doc);
-  if (head.Type == entities::DEVICE_MEASURE) return TypedModule<entities::ModuleMeasure>(doc);
-  return IDevice(std::move(head));
+  std::string_view type;
+  bson_iter_t it;
+  if (bson_iter_init_find(&it, doc, "type") && BSON_ITER_HOLDS_UTF8(&it)) {
+    uint32_t len = 0;
+    const char* text = bson_iter_utf8(&it, &len);
+    type = std::string_view(text, len);
+  }
+  if (type == entities::DEVICE_GPIO) return TypedModule<entities::ModuleGPIO>(doc, type);
+  if (type == entities::DEVICE_ENERGY) return TypedModule<entities::ModuleEnergy>(doc, type);
+  if (type == entities::DEVICE_MEASURE) return TypedModule<entities::ModuleMeasure>(doc, type);
+  return TypedModule<entities::Device>(doc, type);
 }
 
 // The typed device of a listed document. A document that reads cleanly gives

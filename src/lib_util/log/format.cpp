@@ -33,7 +33,8 @@ std::string FloatText(double v) {
       out[o++] = '.';
       for (size_t i = 1; i < n; ++i) out[o++] = digits[i];
     }
-    o += size_t(std::snprintf(out + o, sizeof out - o, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp)));
+    o += size_t(
+        std::snprintf(out + o, sizeof out - o, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp)));
     return std::string(out, o);
   }
   if (exp < 0) {

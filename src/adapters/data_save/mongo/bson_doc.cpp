@@ -137,6 +137,13 @@ BsonDoc And(std::initializer_list<const BsonDoc*> conditions) {
 }
 
 std::string ValueJson(const bson_iter_t* it) {
+  if (BSON_ITER_HOLDS_OID(it)) {
+    // The form libbson writes, without building a document: every insert
+    // logs its new ObjectId.
+    char hex[25];
+    bson_oid_to_string(bson_iter_oid(it), hex);
+    return std::string("{ \"$oid\" : \"") + hex + "\" }";
+  }
   BsonDoc wrap;
   wrap.Value("v", it);
   std::string json = wrap.Json();  // { "v" : <value> }

@@ -144,7 +144,8 @@ inline constexpr auto kSlots = MakeSlots<R>();
 template <class R, std::size_t I>
 Fail ReadSlot(R& rec, const bson_iter_t* it) {
   constexpr const auto& f = std::get<I>(kFields<R>);
-  if (Fail fail = ReadValue(it, rec.*(f.member), f.flags)) return Under(f.bson_key(), std::move(fail));
+  if (Fail fail = ReadValue(it, rec.*(f.member), f.flags))
+    return Under(f.bson_key(), std::move(fail));
   return {};
 }
 
@@ -168,7 +169,8 @@ constexpr auto MakeSlots() {
     } else if constexpr (Record<M> && f.has(flags::kInlineBson)) {
       [&]<std::size_t... J>(std::index_sequence<J...>) {
         ((out[n++] = Slot<R>{kSlots<M>[J].key, &ReadInlineSlot<R, I, J>, true}), ...);
-      }(std::make_index_sequence<SlotCount<M>()>{});
+      }
+      (std::make_index_sequence<SlotCount<M>()>{});
     } else {
       out[n++] = Slot<R>{f.bson_key(), &ReadSlot<R, I>, true};
     }

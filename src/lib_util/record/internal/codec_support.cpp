@@ -152,11 +152,6 @@ Fail EndChild(bson_t* b, bson_t* child) {
   return {};
 }
 
-bool IsNull(const bson_iter_t* it) {
-  bson_type_t t = bson_iter_type(it);
-  return t == BSON_TYPE_NULL || t == BSON_TYPE_UNDEFINED;
-}
-
 Fail ReadSigned(const bson_iter_t* it, int64_t lo, int64_t hi, int64_t& out) {
   int64_t v;
   switch (bson_iter_type(it)) {

@@ -48,7 +48,10 @@ Fail ReadFloat(const bson_iter_t* it, bool single, double& out);
 Fail ReadText(const bson_iter_t* it, std::string& out);
 Fail ReadBool(const bson_iter_t* it, bool& out);
 Fail ReadMillis(const bson_iter_t* it, int64_t& out);
-bool IsNull(const bson_iter_t* it);
+inline bool IsNull(const bson_iter_t* it) {
+  bson_type_t t = bson_iter_type(it);
+  return t == BSON_TYPE_NULL || t == BSON_TYPE_UNDEFINED;
+}
 
 // Numbers from JSON: integers accept whole numbers (and floats without
 // fraction) within range.

@@ -73,6 +73,17 @@ TEST(BsonDoc, TheFirstErrorStaysAndTravelsIntoTheDocumentsHoldingIt) {
   EXPECT_THAT(good.error(), IsOk());
 }
 
+TEST(BsonDoc, ValueJsonWritesAnObjectIdAsLibbsonDoes) {
+  bson_oid_t oid;
+  bson_oid_init_from_string(&oid, "65e1a0000000000000000002");
+  BsonDoc d;
+  BSON_APPEND_OID(d.get(), "v", &oid);
+  EXPECT_EQ(d.Json(), R"({ "v" : { "$oid" : "65e1a0000000000000000002" } })");
+  bson_iter_t it;
+  ASSERT_TRUE(bson_iter_init_find(&it, d.view(), "v"));
+  EXPECT_EQ(data_save::mongo::ValueJson(&it), R"({ "$oid" : "65e1a0000000000000000002" })");
+}
+
 class UnbuiltDocumentTest : public data_save::StoreTest {};
 
 TEST_F(UnbuiltDocumentTest, NoRequestSendsADocumentThatLostAnElement) {
