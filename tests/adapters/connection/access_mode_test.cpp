@@ -15,18 +15,18 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/time/clock.h"
-#include "support/doubles.h"
 #include "support/error_matchers.h"
+#include "uses_cases/interfaces/fake_modem.h"
 
 using test_support::IsOk;
 
 namespace connection_test {
 namespace {
 
+using interface_4g::FakeModem;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using lib_util::process::RecordingRunner;
-using test_support::FakeModem;
 using Args = std::vector<std::string>;
 
 // Each run as "program arg arg ...".
