@@ -29,7 +29,7 @@
 #include <system_error>
 #include <vector>
 
-#include "adapters/data_save/data_save_mongo.h"
+#include "adapters/data_save/init_database.h"
 #include "adapters/second_screen/second_screen.h"
 #include "adapters/second_screen/standby.h"
 #include "demo_installation.h"
