@@ -12,6 +12,7 @@
 
 #include "adapters/connection/access_mode.h"
 #include "adapters/connection/connection_status.h"
+#include "adapters/connection/four_g_connection_state.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "connection_helpers.h"
 #include "entities/controller.h"
