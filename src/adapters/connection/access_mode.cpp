@@ -8,38 +8,54 @@
 
 namespace connection {
 
-namespace log = lib_util::log;
-using languages::language::T;
+namespace {
 
-lib_util::Error ActivateAcessMode() {
+// One switch of the access point: the systemctl command that switches the
+// service now, the one that makes the boot follow, the texts shown after
+// each, and what is logged when the first fails.
+struct AccessPointSwitch {
+  const char* now;          // "start", "stop"
+  const char* atBoot;       // "enable", "disable"
+  const char* firstText;    // shown after the first command
+  const char* secondText;   // shown after the second
+  const char* failureText;  // logged before the first command's error
+};
+
+// Runs the first command, then the second only when the first succeeded: an
+// access point that did not start is not enabled (it would be tried again at
+// every boot), and likewise one still running stays enabled. Answers the
+// first command's error.
+lib_util::Error SwitchAccessPoint(const AccessPointSwitch& sw) {
+  using languages::language::T;
   const lib_util::Settings& s = lib_util::settings();
-  lib_util::Error err = ExecuteCommand(s.systemctl_program, {"start", s.access_point_unit}).second;
-  if (err) log::Error("Access point not started: " + err.message());
-  hardware::ShowProgress(T("access mode~~in progress."));
-  // An access point that did not start is not enabled: it would be tried
-  // again at every boot.
+  lib_util::Error err = ExecuteCommand(s.systemctl_program, {sw.now, s.access_point_unit}).second;
+  if (err) lib_util::log::Error(sw.failureText + err.message());
+  hardware::ShowProgress(T(sw.firstText));
   if (!err) {
     lib_util::IgnoreError(
-        ExecuteCommand(s.systemctl_program, {"enable", s.access_point_unit}).second,
-        "logged with its output; the service runs, enabled or not");
+        ExecuteCommand(s.systemctl_program, {sw.atBoot, s.access_point_unit}).second,
+        "logged with its output; the service is as asked, whatever the boot does");
   }
-  hardware::ShowProgress(T("access mode~~in progress.."));
+  hardware::ShowProgress(T(sw.secondText));
   return err;
 }
 
+}  // namespace
+
+lib_util::Error ActivateAcessMode() {
+  return SwitchAccessPoint({"start",
+                            "enable",
+                            "access mode~~in progress.",
+                            "access mode~~in progress..",
+                            "Access point not started: "});
+}
+
 lib_util::Error DeactivateAcessMode() {
-  const lib_util::Settings& s = lib_util::settings();
-  lib_util::Error err = ExecuteCommand(s.systemctl_program, {"stop", s.access_point_unit}).second;
-  if (err) log::Error("Access point not stopped: " + err.message());
-  hardware::ShowProgress(T("Disable~~in progress."));
-  // Likewise an access point still running stays enabled.
-  if (!err) {
-    lib_util::IgnoreError(
-        ExecuteCommand(s.systemctl_program, {"disable", s.access_point_unit}).second,
-        "logged with its output; the service is stopped, disabled or not");
-  }
-  hardware::ShowProgress(T("Disable~~in progress.."));
-  return err;
+  return SwitchAccessPoint({"stop",
+                            "disable",
+                            "Disable~~in progress.",
+                            "Disable~~in progress..",
+                            "Access point not stopped: "});
 }
 
 }  // namespace connection
