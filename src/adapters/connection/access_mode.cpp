@@ -40,22 +40,19 @@ lib_util::Error SwitchAccessPoint(const AccessPointSwitch& sw) {
   return err;
 }
 
+// clang-format off
+constexpr AccessPointSwitch kStartAccessPoint = {
+    "start", "enable", "access mode~~in progress.", "access mode~~in progress..",
+    "Access point not started: "};
+constexpr AccessPointSwitch kStopAccessPoint = {
+    "stop", "disable", "Disable~~in progress.", "Disable~~in progress..",
+    "Access point not stopped: "};
+// clang-format on
+
 }  // namespace
 
-lib_util::Error ActivateAcessMode() {
-  return SwitchAccessPoint({"start",
-                            "enable",
-                            "access mode~~in progress.",
-                            "access mode~~in progress..",
-                            "Access point not started: "});
-}
+lib_util::Error ActivateAcessMode() { return SwitchAccessPoint(kStartAccessPoint); }
 
-lib_util::Error DeactivateAcessMode() {
-  return SwitchAccessPoint({"stop",
-                            "disable",
-                            "Disable~~in progress.",
-                            "Disable~~in progress..",
-                            "Access point not stopped: "});
-}
+lib_util::Error DeactivateAcessMode() { return SwitchAccessPoint(kStopAccessPoint); }
 
 }  // namespace connection

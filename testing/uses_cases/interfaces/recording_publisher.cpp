@@ -24,40 +24,13 @@ void RecordingPublisher::SetConnected(bool connected) {
   connected_ = connected;
 }
 
-void RecordingPublisher::OnCall(std::function<void(const Publication&)> fn) {
-  std::lock_guard lock(mu_);
-  on_call_ = std::move(fn);
-}
-
-std::vector<Publication> RecordingPublisher::Calls() const {
-  std::lock_guard lock(mu_);
-  return calls_;
-}
-
-std::vector<Publication> RecordingPublisher::CallsOf(const std::string& operation) const {
-  std::lock_guard lock(mu_);
-  std::vector<Publication> out;
-  for (const Publication& p : calls_) {
-    if (p.operation == operation) out.push_back(p);
-  }
-  return out;
-}
-
-void RecordingPublisher::Clear() {
-  std::lock_guard lock(mu_);
-  calls_.clear();
-}
-
 lib_util::Error RecordingPublisher::Record(Publication p) {
-  std::function<void(const Publication&)> fn;
   Error err;
   {
     std::lock_guard lock(mu_);
-    calls_.push_back(p);
-    fn = on_call_;
     err = err_;
   }
-  if (fn) fn(p);
+  log_.Add(p);
   return err;
 }
 

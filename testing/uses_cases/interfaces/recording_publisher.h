@@ -15,9 +15,11 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib_util/error.h"
+#include "uses_cases/interfaces/call_log.h"
 #include "uses_cases/interfaces/remote_publisher.h"
 
 namespace interfaces {
@@ -44,13 +46,15 @@ class RecordingPublisher : public RemotePublisher {
   void SetConnected(bool connected);
   // From now on `fn` sees each call as it is recorded, before it answers
   // (e.g. to print it); empty: none.
-  void OnCall(std::function<void(const Publication&)> fn);
+  void OnCall(std::function<void(const Publication&)> fn) { log_.OnCall(std::move(fn)); }
 
   // Every call so far, in call order.
-  std::vector<Publication> Calls() const;
+  std::vector<Publication> Calls() const { return log_.All(); }
   // The calls of one operation, in call order.
-  std::vector<Publication> CallsOf(const std::string& operation) const;
-  void Clear();
+  std::vector<Publication> CallsOf(const std::string& operation) const {
+    return log_.Of(operation);
+  }
+  void Clear() { log_.Clear(); }
 
   void CloseClientConnection() override;
   bool GetIsConnected() override;
@@ -72,11 +76,10 @@ class RecordingPublisher : public RemotePublisher {
   // Records the call, shows it to the OnCall function and answers the error set.
   Error Record(Publication p);
 
-  mutable std::mutex mu_;
-  std::vector<Publication> calls_;
+  CallLog<Publication> log_;
+  mutable std::mutex mu_;  // guards the answers below
   Error err_;
   bool connected_ = true;
-  std::function<void(const Publication&)> on_call_;
 };
 
 }  // namespace interfaces

@@ -25,41 +25,14 @@ void RecordingSystem::SetError(const std::string& operation, Error err) {
   errors_[operation] = std::move(err);
 }
 
-void RecordingSystem::OnCall(std::function<void(const SystemCall&)> fn) {
-  std::lock_guard lock(mu_);
-  on_call_ = std::move(fn);
-}
-
-std::vector<SystemCall> RecordingSystem::Calls() const {
-  std::lock_guard lock(mu_);
-  return calls_;
-}
-
-std::vector<SystemCall> RecordingSystem::CallsOf(const std::string& operation) const {
-  std::lock_guard lock(mu_);
-  std::vector<SystemCall> out;
-  for (const SystemCall& c : calls_) {
-    if (c.operation == operation) out.push_back(c);
-  }
-  return out;
-}
-
-void RecordingSystem::Clear() {
-  std::lock_guard lock(mu_);
-  calls_.clear();
-}
-
 lib_util::Error RecordingSystem::Record(SystemCall call) {
-  std::function<void(const SystemCall&)> fn;
   Error err;
   {
     std::lock_guard lock(mu_);
     auto it = errors_.find(call.operation);
     if (it != errors_.end()) err = it->second;
-    calls_.push_back(call);
-    fn = on_call_;
   }
-  if (fn) fn(call);
+  log_.Add(call);
   return err;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "lib_util/error.h"
+#include "uses_cases/interfaces/call_log.h"
 #include "uses_cases/interfaces/system.h"
 
 namespace interfaces {
@@ -52,11 +53,13 @@ class RecordingSystem : public System {
   void SetError(const std::string& operation, Error err);
   // From now on `fn` sees each call as it is recorded, before it answers
   // (e.g. to print it); empty: none.
-  void OnCall(std::function<void(const SystemCall&)> fn);
+  void OnCall(std::function<void(const SystemCall&)> fn) { log_.OnCall(std::move(fn)); }
 
-  std::vector<SystemCall> Calls() const;
-  std::vector<SystemCall> CallsOf(const std::string& operation) const;
-  void Clear();
+  // Every call so far, in call order.
+  std::vector<SystemCall> Calls() const { return log_.All(); }
+  // The calls of one operation, in call order.
+  std::vector<SystemCall> CallsOf(const std::string& operation) const { return log_.Of(operation); }
+  void Clear() { log_.Clear(); }
 
   Error DisplayMessage(const std::string& message) override;
   Error ExecuteMv(const std::vector<std::string>& names) override;
@@ -71,14 +74,13 @@ class RecordingSystem : public System {
   // set for its operation.
   Error Record(SystemCall call);
 
-  mutable std::mutex mu_;
-  std::vector<SystemCall> calls_;
+  CallLog<SystemCall> log_;
+  mutable std::mutex mu_;  // guards the answers below
   std::map<std::string, Error> errors_;
   bool mounted_ = false;
   std::string mounted_text_;
   std::map<std::string, std::string> devices_;
   std::function<Error(const std::vector<std::string>&)> on_mv_;
-  std::function<void(const SystemCall&)> on_call_;
 };
 
 }  // namespace interfaces
