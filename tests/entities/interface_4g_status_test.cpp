@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "lib_util/hardware/interface_4g/scripted_link.h"
 #include "lib_util/record/record.h"
 #include "support/error_matchers.h"
-#include "support/modem_link_double.h"
 #include "uses_cases/interfaces/modem_interface.h"
 
 using test_support::IsOk;
@@ -26,7 +26,7 @@ using interface_4g::ModemInterface;
 using interface_4g::NoModemLink;
 using lib_util::Error;
 
-using FakeLink = test_support::ScriptedLink;
+using FakeLink = interface_4g::ScriptedLink;
 
 Interface4GStatus Sample() {
   return Interface4GStatus("208010000000001", 80, true, "8933000000000000001", "TestNet");

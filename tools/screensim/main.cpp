@@ -1,6 +1,6 @@
 // screensim: walks the second screen's menu without the box. The real state
 // table and pages run on a real database, which they write into; every
-// service and platform program around them is a stand-in (sim_services.h),
+// service and platform program around them is a stand-in (stand_ins.h),
 // so nothing is rebooted, no service is touched and nothing is sent anywhere.
 // Options make the stand-ins fail, so that the failure pages can be walked.
 //
@@ -29,7 +29,7 @@
 #include <system_error>
 #include <vector>
 
-#include "adapters/data_save/data_save_mongo.h"
+#include "adapters/data_save/init_database.h"
 #include "adapters/second_screen/second_screen.h"
 #include "adapters/second_screen/standby.h"
 #include "demo_installation.h"
@@ -40,8 +40,9 @@
 #include "lib_util/flags/flag_set.h"
 #include "lib_util/log/logger.h"
 #include "lib_util/settings.h"
-#include "lib_util/time/clock.h"
-#include "sim_services.h"
+#include "lib_util/time/instant.h"
+#include "lib_util/time/manual_clock.h"
+#include "stand_ins.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ PageInputs inputsOf(const ss::SecondScreenCtx& screen, ss::ButtonAction action, 
 // starts a new hour, as it does on any key.)
 ss::StepResult redraw(ss::SecondScreenCtx& screen,
                       const PageInputs& in,
-                      screensim::SimClock& clock,
+                      lib_util::clock::ManualClock& clock,
                       screensim::StepLog& steps) {
   screen.UnitNumber = in.unitNumber;
   screen.CurrentUnit = in.currentUnit;
@@ -217,7 +218,7 @@ ss::StepResult redraw(ss::SecondScreenCtx& screen,
   clock.HoldDriverSleeps(true);
   std::string text = ss::states.at(screen.latestState).Display(screen, in.action);
   clock.HoldDriverSleeps(false);
-  clock.Settle();
+  clock.Settle(ss::StandByTasksRunning);
   steps.Take();
   screen.lastMessage = text;
   return ss::StepResult{true, screen.latestState, text};
@@ -299,7 +300,7 @@ int main(int argc, char** argv) {
   auto steps = std::make_shared<screensim::StepLog>();
   screensim::StandInPrograms programs(steps, faults);
   screensim::StandInNetwork network;
-  screensim::SimClock clock(lib_util::Instant::From(std::chrono::system_clock::now()));
+  lib_util::clock::ManualClock clock(lib_util::Instant::From(std::chrono::system_clock::now()));
   lib_util::settings().interfaces_path = "/dev/null";
   localizer.Set(*tag);
 
@@ -331,12 +332,12 @@ int main(int argc, char** argv) {
 
   ss::SecondScreenCtx screen;
   screen.Gpersistence = persistence;
-  screen.GremotePublisher = std::make_shared<screensim::SimPublisher>(steps);
-  screen.systPers = std::make_shared<screensim::SimSystem>(steps, key, persistence);
+  screen.GremotePublisher = screensim::StandInPublisher(steps);
+  screen.systPers = screensim::StandInSystem(steps, key, persistence);
   if (flags.WasSet("modem") || *modemError) {
     std::optional<std::int8_t> lastLevel;
     if (flags.WasSet("modem")) lastLevel = static_cast<std::int8_t>(*modem);
-    screen.Modem = std::make_shared<screensim::SimModem>(steps, lastLevel, *modemError);
+    screen.Modem = screensim::StandInModem(steps, lastLevel, *modemError);
   }
   // The frame is the screen: the page's text is printed, not run.
   screen.displayFunc = [](const std::string&) { return lib_util::Error(); };
@@ -347,7 +348,7 @@ int main(int argc, char** argv) {
 
   PageInputs shownFrom = inputsOf(screen, ss::ENTER, ss::INITIAL_STATE);
   screen.InitialState();
-  clock.Settle();
+  clock.Settle(ss::StandByTasksRunning);
   ss::StepResult first{true, screen.latestState, screen.lastMessage};
   writeStep(*steps, first);
 
@@ -371,7 +372,7 @@ int main(int argc, char** argv) {
           if (to != ss::NO_OP_STATE) inputs = inputsOf(screen, action, to);
           ss::StepResult step = ss::OnButtonAction(screen, action);
           if (terminal) guardTerminal();
-          clock.Settle();
+          clock.Settle(ss::StandByTasksRunning);
           writeStep(*steps, step);
           if (step.shown && inputs) shownFrom = *inputs;
           break;
@@ -385,7 +386,7 @@ int main(int argc, char** argv) {
         }
         case screensim::Key::kTime:
           clock.Advance(std::chrono::minutes(10));
-          clock.Settle();
+          clock.Settle(ss::StandByTasksRunning);
           writeClockStep(*steps);
           break;
         case screensim::Key::kQuit:

@@ -1,17 +1,15 @@
-// The two operations a technician starts from the second screen: switching on
-// the controller's own Wi-Fi access point, and the 4G test. Both drive system
-// services with the systemctl program (settings().systemctl_program) through
-// ExecuteCommand and show their progress on the screen (DisplayOnScreen) with
-// translated texts whose dots grow with each step.
+// The controller's own Wi-Fi access point, which a technician switches on from
+// the second screen. Both operations drive the access-point service with the
+// systemctl program (settings().systemctl_program) through ExecuteCommand and
+// show their progress on the screen (DisplayOnScreen) with translated texts
+// whose dots grow with each step. (The 4G test, also started from the screen,
+// is four_g_connection_state.h.)
 //
 // Both block the caller's thread; neither keeps state. Safe to call from
 // several threads, though the screen then shows the texts interleaved.
 #pragma once
 
-#include "entities/controller.h"
-#include "entities/service_records.h"
 #include "lib_util/error.h"
-#include "uses_cases/interfaces/modem_interface.h"
 
 namespace connection {
 
@@ -30,16 +28,5 @@ lib_util::Error ActivateAcessMode();
 // also logged at error level; a service that did not stop is not disabled.
 // For the box's other software: no page of the menu calls it.
 lib_util::Error DeactivateAcessMode();
-
-// The 4G test: shows "5.1 4G test~~in progress.", restarts the PPP service
-// (settings().ppp_unit, "quectel-ppp.service"), shows "5.1 4G test~~in
-// progress..", waits 3 seconds (lib_util::clock::Sleep), then answers the
-// modem's IMSI, CCID, Level and Connected with an empty Message. No modem, or
-// a modem whose answer carries an error (Err; its other fields are then
-// values from before): the empty record (not connected, level 0), and the
-// reason logged at error level. A failing restart is only logged.
-// `controller` is not used.
-entities::CurrentConnectionStatus FourGConnectionState(entities::ControllerConfig controller,
-                                                       interface_4g::ModemHandle modem);
 
 }  // namespace connection

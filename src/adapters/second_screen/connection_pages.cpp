@@ -4,6 +4,7 @@
 
 #include "adapters/connection/access_mode.h"
 #include "adapters/connection/connection_status.h"
+#include "adapters/connection/four_g_connection_state.h"
 #include "adapters/hardware/display_screen.h"
 #include "adapters/second_screen/pages.h"
 #include "languages/language/language.h"

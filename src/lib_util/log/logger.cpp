@@ -28,11 +28,11 @@ std::vector<Sink*>& Sinks() {
 }
 
 std::string Timestamp() {
-  using namespace std::chrono;
-  auto now = floor<milliseconds>(system_clock::now());
-  auto days = floor<std::chrono::days>(now);
-  year_month_day ymd{days};
-  hh_mm_ss<milliseconds> hms{now - days};
+  namespace chr = std::chrono;
+  auto now = chr::floor<chr::milliseconds>(chr::system_clock::now());
+  auto days = chr::floor<chr::days>(now);
+  chr::year_month_day ymd{days};
+  chr::hh_mm_ss<chr::milliseconds> hms{now - days};
   char buf[40];
   std::snprintf(buf,
                 sizeof buf,

@@ -5,8 +5,6 @@
 namespace lib_util {
 namespace {
 
-using namespace std::chrono;
-
 struct Parts {
   int year;
   unsigned month, day;
@@ -14,8 +12,8 @@ struct Parts {
 };
 
 Parts Split(Instant::TimePoint tp) {
-  auto days = floor<std::chrono::days>(tp);
-  year_month_day ymd{days};
+  auto days = std::chrono::floor<std::chrono::days>(tp);
+  std::chrono::year_month_day ymd{days};
   auto rest = tp - days;  // microseconds within the day, non-negative
   int64_t us = rest.count();
   return Parts{int(ymd.year()),
@@ -37,6 +35,23 @@ std::string Fraction(int64_t micros) {
   return "." + f;
 }
 
+// "YYYY-MM-DD<separator>hh:mm:ss" and the fraction, in UTC.
+std::string DateTimeText(Instant::TimePoint tp, char separator) {
+  Parts p = Split(tp);
+  char buf[64];
+  std::snprintf(buf,
+                sizeof buf,
+                "%04d-%02u-%02u%c%02lld:%02lld:%02lld",
+                p.year,
+                p.month,
+                p.day,
+                separator,
+                static_cast<long long>(p.hour),
+                static_cast<long long>(p.minute),
+                static_cast<long long>(p.second));
+  return std::string(buf) + Fraction(p.micros);
+}
+
 bool Digits(std::string_view s, size_t pos, size_t n, int64_t& out) {
   if (pos + n > s.size()) return false;
   int64_t v = 0;
@@ -50,20 +65,7 @@ bool Digits(std::string_view s, size_t pos, size_t n, int64_t& out) {
 
 }  // namespace
 
-std::string Instant::RFC3339() const {
-  Parts p = Split(tp_);
-  char buf[64];
-  std::snprintf(buf,
-                sizeof buf,
-                "%04d-%02u-%02uT%02lld:%02lld:%02lld",
-                p.year,
-                p.month,
-                p.day,
-                static_cast<long long>(p.hour),
-                static_cast<long long>(p.minute),
-                static_cast<long long>(p.second));
-  return std::string(buf) + Fraction(p.micros) + "Z";
-}
+std::string Instant::RFC3339() const { return DateTimeText(tp_, 'T') + "Z"; }
 
 std::optional<Instant> Instant::ParseRFC3339(std::string_view s) {
   int64_t y, mo, d, h, mi, se;
@@ -100,26 +102,16 @@ std::optional<Instant> Instant::ParseRFC3339(std::string_view s) {
     return std::nullopt;
   }
   if (pos != s.size()) return std::nullopt;
-  year_month_day ymd{year{int(y)}, month{unsigned(mo)}, day{unsigned(d)}};
+  namespace chr = std::chrono;
+  chr::year_month_day ymd{chr::year{int(y)}, chr::month{unsigned(mo)}, chr::day{unsigned(d)}};
   if (!ymd.ok() || h > 23 || mi > 59 || se > 60) return std::nullopt;
-  auto tp = sys_days{ymd} + hours{h} + minutes{mi} + seconds{se} + microseconds{micros} -
-            minutes{offset_min};
-  return Instant(time_point_cast<Duration>(tp));
+  auto tp = chr::sys_days{ymd} + chr::hours{h} + chr::minutes{mi} + chr::seconds{se} +
+            chr::microseconds{micros} - chr::minutes{offset_min};
+  return Instant(chr::time_point_cast<Duration>(tp));
 }
 
 std::string LogText(const Instant& t, bool /*plus*/) {
-  Parts p = Split(t.time_point());
-  char buf[64];
-  std::snprintf(buf,
-                sizeof buf,
-                "%04d-%02u-%02u %02lld:%02lld:%02lld",
-                p.year,
-                p.month,
-                p.day,
-                static_cast<long long>(p.hour),
-                static_cast<long long>(p.minute),
-                static_cast<long long>(p.second));
-  return std::string(buf) + Fraction(p.micros) + " +0000 UTC";
+  return DateTimeText(t.time_point(), ' ') + " +0000 UTC";
 }
 
 }  // namespace lib_util

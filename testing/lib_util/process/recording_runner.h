@@ -10,9 +10,11 @@
 //
 // Errors are those of the real runner (process.h), so code under test sees
 // the same texts. One RecordingRunner at a time; its destructor restores the
-// real runner. Thread-safe.
+// real runner. Thread-safe; OnRun's function runs outside the lock, on the
+// thread of the run.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,9 @@ class RecordingRunner {
   // Runs of `program` fail to start (StartError with `reason`), with no output.
   void SetStartFailure(const std::string& program,
                        std::string reason = "No such file or directory");
+  // From now on `fn` sees each run with its answer, once answered (e.g. to
+  // print it); empty: none.
+  void OnRun(std::function<void(const Run&, const RunResult&)> fn);
 
   // Every run so far, in call order.
   std::vector<Run> Runs() const;
@@ -59,7 +64,11 @@ class RecordingRunner {
     mutable std::mutex mu;
     std::vector<Run> runs;
     std::map<std::string, Answer> answers;
+    std::function<void(const Run&, const RunResult&)> on_run;
   };
+  // The answer set for `program`; called under the state's lock.
+  static RunResult Answered(const State& state, const std::string& program);
+
   std::shared_ptr<State> state_;
 };
 

@@ -12,18 +12,19 @@
 
 #include "adapters/connection/access_mode.h"
 #include "adapters/connection/connection_status.h"
+#include "adapters/connection/four_g_connection_state.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "connection_helpers.h"
 #include "entities/controller.h"
 #include "languages/language/language.h"
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
+#include "lib_util/hardware/interface_4g/scripted_link.h"
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 #include "lib_util/time/clock.h"
-#include "support/doubles.h"
 #include "support/error_matchers.h"
-#include "support/modem_link_double.h"
 #include "support/store_fixture.h"
+#include "uses_cases/interfaces/fake_modem.h"
 
 using test_support::IsOk;
 
@@ -31,10 +32,10 @@ namespace connection_test {
 namespace {
 
 using entities::ControllerConfig;
+using interface_4g::FakeModem;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
 using lib_util::process::RecordingRunner;
-using test_support::FakeModem;
 using Args = std::vector<std::string>;
 
 constexpr const char* kWifiKey = "wifi-key-5521";
@@ -312,9 +313,9 @@ TEST_F(StartConnectionTest, AModemThatDidNotAnswerStoresNotConnectedAndNoStaleVa
     std::string reason;  // empty: the modem answered
   };
   std::vector<Case> cases;
-  for (const std::string& query : test_support::ScriptedLink::SignalQueries()) {
+  for (const std::string& query : interface_4g::ScriptedLink::SignalQueries()) {
     auto status = std::make_shared<interface_4g::Interface4GStatus>(before);
-    auto link = std::make_shared<test_support::ScriptedLink>();
+    auto link = std::make_shared<interface_4g::ScriptedLink>();
     link->fail = query;
     status->Mod = link;
     cases.push_back({"link fails on " + query, status, "AT timeout on " + query});
@@ -323,7 +324,7 @@ TEST_F(StartConnectionTest, AModemThatDidNotAnswerStoresNotConnectedAndNoStaleVa
   failed.Err = lib_util::Error("modem busy");
   cases.push_back({"modem double with Err", std::make_shared<FakeModem>(failed), "modem busy"});
   auto answering = std::make_shared<interface_4g::Interface4GStatus>(before);
-  answering->Mod = std::make_shared<test_support::ScriptedLink>();
+  answering->Mod = std::make_shared<interface_4g::ScriptedLink>();
   cases.push_back({"link answers", answering, ""});
 
   for (const Case& c : cases) {

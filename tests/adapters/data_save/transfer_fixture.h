@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "lib_util/settings.h"
-#include "support/doubles.h"
 #include "support/settings.h"
 #include "support/store_fixture.h"
+#include "uses_cases/interfaces/recording_system.h"
 
 namespace data_save_test {
 
@@ -39,7 +39,7 @@ class TransferTest : public StoreTest {
     std::filesystem::create_directory(key_dir);
     settings_.emplace();
     lib_util::settings().usb_import_dir = key_dir;
-    system = std::make_shared<test_support::RecordingSystem>();
+    system = std::make_shared<interfaces::RecordingSystem>();
     system->SetMounted(true);
   }
 
@@ -90,7 +90,7 @@ class TransferTest : public StoreTest {
   std::filesystem::path old_cwd;
   std::optional<test_support::ScopedSettings> settings_;
   std::vector<std::string> other_dbs;
-  std::shared_ptr<test_support::RecordingSystem> system;
+  std::shared_ptr<interfaces::RecordingSystem> system;
 };
 
 }  // namespace data_save_test

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "lib_util/log/capture_sink.h"
-#include "support/doubles.h"
+#include "uses_cases/interfaces/recording_publisher.h"
 
 namespace {
 
-using test_support::Publication;
-using test_support::RecordingPublisher;
+using interfaces::Publication;
+using interfaces::RecordingPublisher;
 
 entities::ModuleMeasure MeasureCard(const std::string& unit) {
   entities::ModuleMeasure m;

@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "lib_util/hardware/iface_list/fake_interface_list.h"
+#include "lib_util/hardware/interface_4g/scripted_link.h"
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
 #include "support/error_matchers.h"
-#include "support/modem_link_double.h"
+#include "uses_cases/interfaces/fake_modem.h"
 
 using test_support::IsOk;
 
@@ -95,7 +96,7 @@ TEST_F(ScreenTest, FourGGrades) {
                         Case{100, "strong"},
                         Case{101, ""}}) {
     EXPECT_EQ(SignalGrade(c.level), c.grade) << c.level;
-    auto modem = std::make_shared<test_support::FakeModem>(interface_4g::Interface4GStatus(
+    auto modem = std::make_shared<interface_4g::FakeModem>(interface_4g::Interface4GStatus(
         "208010000000001", static_cast<int8_t>(c.level), true, "89330001", "Net"));
     screen.Modem = modem;
     screen.latestState = FOURG_TEST_STATE;
@@ -103,7 +104,7 @@ TEST_F(ScreenTest, FourGGrades) {
     EXPECT_EQ(modem->SignalInfoCalls(), 1) << c.level;
   }
   languages::language::localizer.Set("fr_FR");
-  screen.Modem = std::make_shared<test_support::FakeModem>(
+  screen.Modem = std::make_shared<interface_4g::FakeModem>(
       interface_4g::Interface4GStatus("208010000000001", 80, true, "89330001", "Net"));
   screen.latestState = FOURG_TEST_STATE;
   EXPECT_EQ(OnButtonAction(screen, ENTER).text, "5.1 Etat: ~~niveau: Fort");
@@ -123,9 +124,9 @@ TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
   };
   std::vector<Case> cases;
   cases.push_back({"no modem", nullptr, notConnected, "4G test: no modem"});
-  for (const std::string& query : test_support::ScriptedLink::SignalQueries()) {
+  for (const std::string& query : interface_4g::ScriptedLink::SignalQueries()) {
     auto status = std::make_shared<interface_4g::Interface4GStatus>(before);
-    auto link = std::make_shared<test_support::ScriptedLink>();
+    auto link = std::make_shared<interface_4g::ScriptedLink>();
     link->fail = query;
     status->Mod = link;
     cases.push_back({"link fails on " + query,
@@ -136,16 +137,16 @@ TEST_F(ScreenTest, FourGVerdictOverTheModemDoubles) {
   interface_4g::Interface4GStatus failed = before;
   failed.Err = lib_util::Error("modem busy");
   cases.push_back({"modem double with Err",
-                   std::make_shared<test_support::FakeModem>(failed),
+                   std::make_shared<interface_4g::FakeModem>(failed),
                    notConnected,
                    "4G test: the modem did not answer: modem busy"});
   cases.push_back({"modem double not connected",
-                   std::make_shared<test_support::FakeModem>(interface_4g::Interface4GStatus(
+                   std::make_shared<interface_4g::FakeModem>(interface_4g::Interface4GStatus(
                        "208010000000001", 80, false, "89330001", "Net")),
                    notConnected,
                    ""});
   auto answering = std::make_shared<interface_4g::Interface4GStatus>(before);
-  answering->Mod = std::make_shared<test_support::ScriptedLink>();  // level 61, connected
+  answering->Mod = std::make_shared<interface_4g::ScriptedLink>();  // level 61, connected
   cases.push_back({"link answers", answering, "5.1 Status: ~~level: Medium", ""});
 
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen_fixture.h"
+#include "uses_cases/interfaces/fake_modem.h"
 
 namespace second_screen_test {
 namespace {
@@ -64,7 +65,7 @@ class MenuTest : public ScreenTest {
     ScreenTest::SetUp();
     SeedConnectedInstallation();
     system->SetMounted(false, "No USB key");
-    screen.Modem = std::make_shared<test_support::FakeModem>(
+    screen.Modem = std::make_shared<interface_4g::FakeModem>(
         interface_4g::Interface4GStatus("208010000000001", 50, true, "8933000000000000001", "Net"));
     // A period of activity is under way, so the initial page starts no task.
     second_screen::TimeStart.Store(kStart);

@@ -7,6 +7,8 @@
 
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
+#include "uses_cases/interfaces/fake_modem.h"
+#include "uses_cases/interfaces/recording_system.h"
 
 namespace second_screen_test {
 namespace {
@@ -51,7 +53,7 @@ class MissingServicesTest : public ScreenTest {
   // A context with every service but `missing`. Only without the database
   // does the system report a key, so that no export writes files here.
   SecondScreenCtx Context(Missing missing) {
-    auto sys = std::make_shared<test_support::RecordingSystem>();
+    auto sys = std::make_shared<interfaces::RecordingSystem>();
     sys->SetMounted(missing == Missing::Database,
                     missing == Missing::Database ? "USB key is~~mounted on~" : "No USB key");
     SecondScreenCtx c;
@@ -59,7 +61,7 @@ class MissingServicesTest : public ScreenTest {
     c.GremotePublisher = missing == Missing::Publisher ? nullptr : publisher;
     if (missing != Missing::System) c.systPers = sys;
     if (missing != Missing::Modem) {
-      c.Modem = std::make_shared<test_support::FakeModem>(interface_4g::Interface4GStatus(
+      c.Modem = std::make_shared<interface_4g::FakeModem>(interface_4g::Interface4GStatus(
           "208010000000001", 50, true, "8933000000000000001", "Net"));
     }
     c.displayFunc = hardware::DisplayOnScreen;

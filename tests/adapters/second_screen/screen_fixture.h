@@ -23,10 +23,11 @@
 #include "lib_util/settings.h"
 #include "lib_util/time/clock.h"
 #include "support/clock.h"
-#include "support/doubles.h"
 #include "support/error_matchers.h"
 #include "support/settings.h"
 #include "support/store_fixture.h"
+#include "uses_cases/interfaces/recording_publisher.h"
+#include "uses_cases/interfaces/recording_system.h"
 
 namespace second_screen_test {
 
@@ -67,8 +68,8 @@ class ScreenTest : public data_save::StoreTest {
     lib_util::settings().interfaces_path = "/nonexistent/second-screen-test/interfaces";
     languages::language::localizer.Set("en_GB");
 
-    publisher = std::make_shared<test_support::RecordingPublisher>();
-    system = std::make_shared<test_support::RecordingSystem>();
+    publisher = std::make_shared<interfaces::RecordingPublisher>();
+    system = std::make_shared<interfaces::RecordingSystem>();
     screen.Gpersistence = ctx;
     screen.GremotePublisher = publisher;
     screen.systPers = system;
@@ -138,8 +139,8 @@ class ScreenTest : public data_save::StoreTest {
   void MoveMonotonicClock(std::chrono::microseconds d) { clock_->MoveMonotonicClock(d); }
 
   lib_util::process::RecordingRunner runner;
-  std::shared_ptr<test_support::RecordingPublisher> publisher;
-  std::shared_ptr<test_support::RecordingSystem> system;
+  std::shared_ptr<interfaces::RecordingPublisher> publisher;
+  std::shared_ptr<interfaces::RecordingSystem> system;
   second_screen::SecondScreenCtx screen;
 
  private:

@@ -115,11 +115,11 @@ struct Writer {
       out += "\"}}";
       return;
     }
-    using namespace std::chrono;
-    sys_time<milliseconds> tp{milliseconds(ms)};
-    auto day = floor<days>(tp);
-    year_month_day ymd{day};
-    hh_mm_ss<milliseconds> hms{tp - day};
+    namespace chr = std::chrono;
+    chr::sys_time<chr::milliseconds> tp{chr::milliseconds(ms)};
+    auto day = chr::floor<chr::days>(tp);
+    chr::year_month_day ymd{day};
+    chr::hh_mm_ss<chr::milliseconds> hms{tp - day};
     // {"$date":"YYYY-MM-DDTHH:MM:SS[.mmm]Z"}, digits written in place.
     char buf[48] = R"({"$date":"0000-00-00T00:00:00.000Z"})";
     auto put = [&buf](size_t at, unsigned v, size_t digits) {

@@ -1,7 +1,12 @@
-// A modem link double: answers set values, and an error on the one query
-// named in `fail`; it records the queries asked, in order. Shared by the
-// modem-status tests and by the pages and connection tests that walk the
-// modem's failures through a real Interface4GStatus.
+// ScriptedLink: a ModemLink answering set values, and an error on the one
+// query named in `fail`; it records the queries asked, in order. For the
+// modem-status tests and the pages and connection tests that walk the modem's
+// failures through a real Interface4GStatus.
+//
+//   auto link = std::make_shared<interface_4g::ScriptedLink>();
+//   link->fail = "CCID";              // ReadCCID answers "AT timeout on CCID"
+//
+// Not safe for concurrent use: its fields are plain, for one test's thread.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +17,9 @@
 
 #include "lib_util/hardware/interface_4g/modem_link.h"
 
-namespace test_support {
+namespace interface_4g {
 
-class ScriptedLink : public interface_4g::ModemLink {
+class ScriptedLink : public ModemLink {
  public:
   using Error = lib_util::Error;
 
@@ -63,4 +68,4 @@ class ScriptedLink : public interface_4g::ModemLink {
   }
 };
 
-}  // namespace test_support
+}  // namespace interface_4g
