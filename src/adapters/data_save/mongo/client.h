@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "adapters/data_save/mongo/bson_doc.h"
+#include "adapters/data_save/mongo/owned.h"
 #include "lib_util/error.h"
 
 namespace data_save::mongo {
@@ -57,14 +58,12 @@ class Collection {
   // `server`: the address of the client's server, for its errors.
   explicit Collection(mongoc_collection_t* c, std::string server = "")
       : c_(c), server_(std::move(server)) {}
-  ~Collection() {
-    if (c_) mongoc_collection_destroy(c_);
-  }
-  Collection(Collection&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) { o.c_ = nullptr; }
+  Collection(Collection&&) = default;
+  Collection& operator=(Collection&&) = default;
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
-  mongoc_collection_t* get() const { return c_; }
-  std::string Name() const { return mongoc_collection_get_name(c_); }
+  mongoc_collection_t* get() const { return c_.get(); }
+  std::string Name() const { return mongoc_collection_get_name(c_.get()); }
   const std::string& server() const { return server_; }
   // The Error for a driver error of a request on this collection.
   lib_util::Error ToError(const bson_error_t& e) const { return mongo::ToError(e, server_); }
@@ -74,7 +73,7 @@ class Collection {
   Cursor Find(const BsonDoc& filter, const BsonDoc& opts) const;
 
  private:
-  mongoc_collection_t* c_;
+  DriverPtr<mongoc_collection_t, mongoc_collection_destroy> c_;
   std::string server_;
 };
 
@@ -82,19 +81,8 @@ class Cursor {
  public:
   explicit Cursor(mongoc_cursor_t* c, std::string server = "")
       : c_(c), server_(std::move(server)) {}
-  ~Cursor() {
-    if (c_) mongoc_cursor_destroy(c_);
-  }
-  Cursor(Cursor&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) { o.c_ = nullptr; }
-  Cursor& operator=(Cursor&& o) noexcept {
-    if (this != &o) {
-      if (c_) mongoc_cursor_destroy(c_);
-      c_ = o.c_;
-      server_ = std::move(o.server_);
-      o.c_ = nullptr;
-    }
-    return *this;
-  }
+  Cursor(Cursor&&) = default;
+  Cursor& operator=(Cursor&&) = default;
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
   // The next document (a view valid until the next call), or null at the end
@@ -106,7 +94,7 @@ class Cursor {
   bool NothingSent() const;
 
  private:
-  mongoc_cursor_t* c_;
+  DriverPtr<mongoc_cursor_t, mongoc_cursor_destroy> c_;
   std::string server_;
 };
 
@@ -127,17 +115,8 @@ lib_util::Error PingWithin(const std::string& uri_text,
 class Database {
  public:
   explicit Database(mongoc_database_t* db) : db_(db) {}
-  ~Database() {
-    if (db_) mongoc_database_destroy(db_);
-  }
-  Database(Database&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
-  Database& operator=(Database&& o) noexcept {
-    if (this != &o) {
-      if (db_) mongoc_database_destroy(db_);
-      db_ = std::exchange(o.db_, nullptr);
-    }
-    return *this;
-  }
+  Database(Database&&) = default;
+  Database& operator=(Database&&) = default;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
@@ -152,7 +131,7 @@ class Database {
   lib_util::Error Drop() const;
 
  private:
-  mongoc_database_t* db_;
+  DriverPtr<mongoc_database_t, mongoc_database_destroy> db_;
 };
 
 // A client taken from the pool; gives it back on destruction. Move-only, like
@@ -160,35 +139,27 @@ class Database {
 // and gives nothing back, so each client returns to its pool exactly once.
 class Entry {
  public:
-  Entry(std::shared_ptr<ClientPool> pool, mongoc_client_t* client)
-      : pool_(std::move(pool)), client_(client) {}
-  ~Entry() { Release(); }
-  Entry(Entry&& o) noexcept
-      : pool_(std::move(o.pool_)), client_(std::exchange(o.client_, nullptr)) {}
-  Entry& operator=(Entry&& o) noexcept {
-    if (this != &o) {
-      Release();
-      pool_ = std::move(o.pool_);
-      client_ = std::exchange(o.client_, nullptr);
-    }
-    return *this;
+  Entry(std::shared_ptr<ClientPool> pool, mongoc_client_t* client) {
+    held_.get() = {std::move(pool), client};
   }
+  Entry(Entry&&) = default;
+  Entry& operator=(Entry&&) = default;
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
 
   // The client; null once moved from.
-  mongoc_client_t* get() const { return client_; }
+  mongoc_client_t* get() const { return held_.get().client; }
   // A handle on collection `name` of database `db`. With `name_server`, the
   // handle's errors of a lost connection name the server (see ToError);
   // without, they are the driver's text alone.
   Collection GetCollection(const std::string& db,
                            const std::string& name,
                            bool name_server = true) const {
-    return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()),
+    return Collection(mongoc_client_get_collection(get(), db.c_str(), name.c_str()),
                       name_server ? Server() : std::string());
   }
   Database GetDatabase(const std::string& db) const {
-    return Database(mongoc_client_get_database(client_, db.c_str()));
+    return Database(mongoc_client_get_database(get(), db.c_str()));
   }
   // The address of the client's server ("host:port", comma-separated when
   // the connection text names several).
@@ -199,11 +170,22 @@ class Entry {
   lib_util::Error Ping(bool primary = false) const;
 
  private:
-  // Gives the client back to its pool, once.
-  void Release();
-
-  std::shared_ptr<ClientPool> pool_;
-  mongoc_client_t* client_;
+  // The client and the pool it goes back to (null both when moved from).
+  struct Held {
+    std::shared_ptr<ClientPool> pool;
+    mongoc_client_t* client = nullptr;
+  };
+  struct HeldTraits {
+    using Value = Held;
+    static void Init(Held&) {}
+    // Gives the client back to its pool, once.
+    static void Free(Held& h);
+    static void Steal(Held& to, Held& from) {
+      to.pool = std::move(from.pool);
+      to.client = std::exchange(from.client, nullptr);
+    }
+  };
+  Owned<HeldTraits> held_;
 };
 
 class ClientPool : public std::enable_shared_from_this<ClientPool> {
@@ -219,7 +201,6 @@ class ClientPool : public std::enable_shared_from_this<ClientPool> {
       const std::string& uri_text,
       std::optional<std::chrono::milliseconds> budget,
       std::optional<std::chrono::milliseconds> socket_timeout = std::nullopt);
-  ~ClientPool();
   ClientPool(const ClientPool&) = delete;
   ClientPool& operator=(const ClientPool&) = delete;
 
@@ -228,9 +209,12 @@ class ClientPool : public std::enable_shared_from_this<ClientPool> {
 
  private:
   friend class Entry;
-  ClientPool(mongoc_uri_t* uri, mongoc_client_pool_t* pool) : uri_(uri), pool_(pool) {}
-  mongoc_uri_t* uri_;
-  mongoc_client_pool_t* pool_;
+  using Uri = DriverPtr<mongoc_uri_t, mongoc_uri_destroy>;
+  using Pool = DriverPtr<mongoc_client_pool_t, mongoc_client_pool_destroy>;
+  ClientPool(Uri uri, Pool pool) : uri_(std::move(uri)), pool_(std::move(pool)) {}
+  // Declared in this order so that the pool is destroyed before its URI.
+  Uri uri_;
+  Pool pool_;
 };
 
 }  // namespace data_save::mongo
