@@ -103,22 +103,6 @@ lib_util::Error Database::CreateCollection(const std::string& name) const {
   return {};
 }
 
-lib_util::Result<std::vector<std::string>> Database::CollectionNames() const {
-  bson_error_t err;
-  char** names = mongoc_database_get_collection_names_with_opts(db_.get(), nullptr, &err);
-  if (!names) return {{}, ToError(err)};
-  std::vector<std::string> out;
-  for (char** p = names; *p; ++p) out.emplace_back(*p);
-  bson_strfreev(names);
-  return {std::move(out), lib_util::Error()};
-}
-
-lib_util::Error Database::Drop() const {
-  bson_error_t err;
-  if (!mongoc_database_drop(db_.get(), &err)) return ToError(err);
-  return {};
-}
-
 lib_util::Result<std::shared_ptr<ClientPool>> ClientPool::Create(
     const std::string& uri_text,
     std::optional<std::chrono::milliseconds> budget,

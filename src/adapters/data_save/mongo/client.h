@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "adapters/data_save/mongo/owned.h"
@@ -110,8 +109,8 @@ lib_util::Error PingWithin(const std::string& uri_text,
                            std::chrono::milliseconds budget,
                            std::optional<std::chrono::milliseconds> reply_wait = std::nullopt);
 
-// A database of a client: creates and lists its collections, drops it.
-// Move-only; the client it was taken from must outlive it.
+// A database of a client: creates its collections. Move-only; the client it
+// was taken from must outlive it.
 class Database {
  public:
   explicit Database(mongoc_database_t* db) : db_(db) {}
@@ -119,16 +118,11 @@ class Database {
   Database& operator=(Database&&) = default;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
+  mongoc_database_t* get() const { return db_.get(); }
 
   // Creates the collection `name` with default options. Empty on success;
   // otherwise the driver's error (ToError), e.g. when it exists already.
   lib_util::Error CreateCollection(const std::string& name) const;
-  // The names of the database's collections, in the server's order; empty
-  // without error for a database that does not exist.
-  lib_util::Result<std::vector<std::string>> CollectionNames() const;
-  // Drops the database and every collection in it. Empty on success (also
-  // when it did not exist); otherwise the driver's error (ToError).
-  lib_util::Error Drop() const;
 
  private:
   DriverPtr<mongoc_database_t, mongoc_database_destroy> db_;

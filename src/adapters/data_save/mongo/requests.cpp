@@ -188,14 +188,6 @@ lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec) {
   return {};
 }
 
-lib_util::Result<std::vector<BsonDoc>> Indexes(const Collection& c) {
-  Cursor cursor(mongoc_collection_find_indexes_with_opts(c.get(), nullptr));
-  std::vector<BsonDoc> out;
-  while (DocView doc = cursor.Next()) out.emplace_back(doc);
-  lib_util::Error err = cursor.Err();
-  return {std::move(out), std::move(err)};
-}
-
 lib_util::Error Drop(const Collection& c) {
   bson_error_t err;
   if (!mongoc_collection_drop(c.get(), &err)) return ToError(err);

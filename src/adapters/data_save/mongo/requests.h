@@ -52,9 +52,6 @@ lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc);
 // createIndexes with the one index `spec` ({"key": ..., "name": ...}). The
 // error is the driver's text alone (ToError), without the server's address.
 lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec);
-// The collection's index documents (listIndexes), in the server's order;
-// empty without error for a collection that does not exist.
-lib_util::Result<std::vector<BsonDoc>> Indexes(const Collection& c);
 // Drops the collection; the driver's error (ToError), e.g. when it does not exist.
 lib_util::Error Drop(const Collection& c);
 
