@@ -31,6 +31,58 @@ BsonDoc UpsertOpts(bool upsert) {
   return opts;
 }
 
+// The driver's replace_one, update_one and update_many.
+using UpdateFn = bool (*)(mongoc_collection_t*,
+                          const bson_t* filter,
+                          const bson_t* change,
+                          const bson_t* opts,
+                          bson_t* reply,
+                          bson_error_t* err);
+// The driver's delete_one and delete_many.
+using DeleteFn = bool (*)(mongoc_collection_t*,
+                          const bson_t* filter,
+                          const bson_t* opts,
+                          bson_t* reply,
+                          bson_error_t* err);
+
+// Sends a replace or an update of the documents `filter` matches, with the
+// driver's options `opts` (none when null), and reads the reply.
+lib_util::Result<UpdateResult> SendUpdate(UpdateFn send,
+                                          const Collection& c,
+                                          const BsonDoc& filter,
+                                          const BsonDoc& change,
+                                          DocView opts) {
+  if (auto unbuilt = Unbuilt({&filter, &change})) return {UpdateResult{}, unbuilt};
+  BsonDoc reply;
+  bson_error_t err;
+  bool ok = SendOnce(
+      [&] {
+        reply = BsonDoc();
+        return send(c.get(), filter.view(), change.view(), opts, reply.get(), &err);
+      },
+      &err);
+  if (!ok) return {UpdateResultOf(reply), c.ToError(err)};
+  return {UpdateResultOf(reply), {}};
+}
+
+// Sends a delete of the documents `filter` matches and reads the reply.
+lib_util::Result<DeleteResult> SendDelete(DeleteFn send,
+                                          const Collection& c,
+                                          const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
+  BsonDoc reply;
+  bson_error_t err;
+  bool ok = SendOnce(
+      [&] {
+        reply = BsonDoc();
+        return send(c.get(), filter.view(), nullptr, reply.get(), &err);
+      },
+      &err);
+  DeleteResult r{IntOf(reply.view(), "deletedCount")};
+  if (!ok) return {r, c.ToError(err)};
+  return {r, {}};
+}
+
 }  // namespace
 
 std::string LogText(const UpdateResult& r, bool plus) {
@@ -55,88 +107,29 @@ lib_util::Result<UpdateResult> ReplaceOne(const Collection& c,
                                           const BsonDoc& filter,
                                           const BsonDoc& replacement,
                                           bool upsert) {
-  if (auto unbuilt = Unbuilt({&filter, &replacement})) return {UpdateResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  BsonDoc opts = UpsertOpts(upsert);
-  if (!SendOnce(
-          [&] {
-            reply = BsonDoc();
-            return mongoc_collection_replace_one(
-                c.get(), filter.view(), replacement.view(), opts.view(), reply.get(), &err);
-          },
-          &err)) {
-    return {UpdateResultOf(reply), c.ToError(err)};
-  }
-  return {UpdateResultOf(reply), {}};
+  return SendUpdate(
+      mongoc_collection_replace_one, c, filter, replacement, UpsertOpts(upsert).view());
 }
 
 lib_util::Result<UpdateResult> UpdateOne(const Collection& c,
                                          const BsonDoc& filter,
                                          const BsonDoc& update,
                                          bool upsert) {
-  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  BsonDoc opts = UpsertOpts(upsert);
-  if (!SendOnce(
-          [&] {
-            reply = BsonDoc();
-            return mongoc_collection_update_one(
-                c.get(), filter.view(), update.view(), opts.view(), reply.get(), &err);
-          },
-          &err)) {
-    return {UpdateResultOf(reply), c.ToError(err)};
-  }
-  return {UpdateResultOf(reply), {}};
+  return SendUpdate(mongoc_collection_update_one, c, filter, update, UpsertOpts(upsert).view());
 }
 
 lib_util::Result<UpdateResult> UpdateMany(const Collection& c,
                                           const BsonDoc& filter,
                                           const BsonDoc& update) {
-  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  if (!SendOnce(
-          [&] {
-            reply = BsonDoc();
-            return mongoc_collection_update_many(
-                c.get(), filter.view(), update.view(), nullptr, reply.get(), &err);
-          },
-          &err)) {
-    return {UpdateResultOf(reply), c.ToError(err)};
-  }
-  return {UpdateResultOf(reply), {}};
+  return SendUpdate(mongoc_collection_update_many, c, filter, update, nullptr);
 }
 
 lib_util::Result<DeleteResult> DeleteOne(const Collection& c, const BsonDoc& filter) {
-  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  bool ok = SendOnce(
-      [&] {
-        reply = BsonDoc();
-        return mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
-      },
-      &err);
-  DeleteResult r{IntOf(reply.view(), "deletedCount")};
-  if (!ok) return {r, c.ToError(err)};
-  return {r, {}};
+  return SendDelete(mongoc_collection_delete_one, c, filter);
 }
 
 lib_util::Result<DeleteResult> DeleteMany(const Collection& c, const BsonDoc& filter) {
-  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  bool ok = SendOnce(
-      [&] {
-        reply = BsonDoc();
-        return mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
-      },
-      &err);
-  DeleteResult r{IntOf(reply.view(), "deletedCount")};
-  if (!ok) return {r, c.ToError(err)};
-  return {r, {}};
+  return SendDelete(mongoc_collection_delete_many, c, filter);
 }
 
 lib_util::Result<int64_t> CountDocuments(const Collection& c, const BsonDoc& filter) {
