@@ -35,14 +35,22 @@ lib_util::Error ToError(const bson_error_t& e);
 // server could be opened. The driver then marks the server unknown, so the
 // same request made again waits for the server as server selection does.
 bool NothingSent(const bson_error_t& e);
-// Runs `request` (answering true on success, the failure in `err`), and once
-// more when the first attempt sent nothing (NothingSent): a pooled client may
-// still believe in a server that has just gone away, and only a second
-// attempt waits for it. Nothing is ever sent twice.
+// The resend rule of every request: runs `attempt`, and once more when
+// `nothing_sent(outcome)` says that the first attempt failed before anything
+// was sent (see NothingSent); answers the last attempt's outcome. A pooled
+// client may still believe in a server that has just gone away, and only a
+// second attempt waits for it. Nothing is ever sent twice.
+template <class Attempt, class NothingSentIn>
+auto RetryIfNothingSent(Attempt&& attempt, NothingSentIn&& nothing_sent) {
+  auto outcome = attempt();
+  if (nothing_sent(outcome)) outcome = attempt();
+  return outcome;
+}
+// RetryIfNothingSent for a `request` answering true on success, its failure
+// in `err`.
 template <class Request>
 bool SendOnce(Request&& request, bson_error_t* err) {
-  if (request()) return true;
-  return NothingSent(*err) && request();
+  return RetryIfNothingSent(request, [err](bool ok) { return !ok && NothingSent(*err); });
 }
 
 // ToError, with the server's address ("host:port") added to an error of the

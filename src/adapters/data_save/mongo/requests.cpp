@@ -25,6 +25,18 @@ lib_util::Error Unbuilt(std::initializer_list<const BsonDoc*> docs) {
   return {};
 }
 
+// Opens `cursor` with `open` and answers its first document (null at the end
+// or on error), opening it again when the first attempt sent nothing.
+template <class Open>
+DocView OpenFirst(const Open& open, Cursor& cursor) {
+  return RetryIfNothingSent(
+      [&] {
+        cursor = open();
+        return cursor.Next();
+      },
+      [&](DocView first) { return first == nullptr && cursor.NothingSent(); });
+}
+
 BsonDoc UpsertOpts(bool upsert) {
   BsonDoc opts;
   if (upsert) opts.Bool("upsert", true);
@@ -218,12 +230,8 @@ lib_util::Result<BsonDoc> FindOne(const Collection& c, const BsonDoc& filter) {
     return Cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), opts.view(), nullptr),
                   c.server());
   };
-  Cursor cursor = open();
-  const bson_t* first = cursor.Next();
-  if (first == nullptr && cursor.NothingSent()) {
-    cursor = open();
-    first = cursor.Next();
-  }
+  Cursor cursor(nullptr);
+  DocView first = OpenFirst(open, cursor);
   if (first != nullptr) return {BsonDoc(first), lib_util::Error()};
   if (auto err = cursor.Err()) return {BsonDoc(), err};
   return {BsonDoc(), lib_util::ErrNoDocuments()};
@@ -252,12 +260,7 @@ FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc
 FindCursor::FindCursor(const std::function<Cursor()>& open, lib_util::Error unbuilt)
     : cursor_(nullptr), find_error_(std::move(unbuilt)) {
   if (find_error_) return;
-  cursor_ = open();
-  first_ = cursor_.Next();
-  if (!first_ && cursor_.NothingSent()) {
-    cursor_ = open();
-    first_ = cursor_.Next();
-  }
+  first_ = OpenFirst(open, cursor_);
   if (!first_) find_error_ = cursor_.Err();
 }
 

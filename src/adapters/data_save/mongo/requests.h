@@ -116,7 +116,7 @@ class FindCursor {
  private:
   // With `unbuilt` set, opens nothing and answers that error. Otherwise opens
   // the cursor and reads its first answer, opening it again when the first
-  // attempt sent nothing (see SendOnce).
+  // attempt sent nothing (see RetryIfNothingSent).
   FindCursor(const std::function<Cursor()>& open, lib_util::Error unbuilt);
   Cursor cursor_;
   DocView first_ = nullptr;
