@@ -24,14 +24,6 @@ BsonDoc ActiveCondition() {
   return cond;
 }
 
-// The tail shared by the four lists: a failed find ends the process.
-AlarmList FindAlarms(const mongo::Collection& coll, const BsonDoc& filter) {
-  if (filter.error()) return {{}, filter.error()};  // not sent: it lost a condition
-  mongo::FindCursor cursor(coll, filter, nullptr);
-  if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
-  return cursor.ReadAll<entities::Alarm>();
-}
-
 }  // namespace
 
 lib_util::Error mongoCtx::SaveAlarm(const entities::Alarm& alarm) {
@@ -65,7 +57,7 @@ lib_util::Error mongoCtx::DeleteAlarmsData(const std::string& unitId) {
 AlarmList mongoCtx::ListAlarms() {
   log::Debug("List alarms:");
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), BsonDoc());
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), BsonDoc());
 }
 
 AlarmList mongoCtx::ListActiveAlarms() {
@@ -73,7 +65,7 @@ AlarmList mongoCtx::ListActiveAlarms() {
   BsonDoc active = ActiveCondition();
   BsonDoc filter = mongo::And({&active});
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), filter);
 }
 
 AlarmList mongoCtx::ListAlarmsBy(const std::string& fieldToFind, const std::string& ref) {
@@ -88,7 +80,7 @@ AlarmList mongoCtx::ListAlarmsBy(const std::string& fieldToFind, const std::stri
     filter.Text(fieldToFind, ref);
   }
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), filter);
 }
 
 AlarmList mongoCtx::ListActiveAlarmsForTarget(const std::string& target_id) {
@@ -98,7 +90,7 @@ AlarmList mongoCtx::ListActiveAlarmsForTarget(const std::string& target_id) {
   BsonDoc active = ActiveCondition();
   BsonDoc filter = mongo::And({&target, &active});
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), filter);
 }
 
 lib_util::Error mongoCtx::DeleteAlarmsDateGtCurrentDate(const std::string& unitId,

@@ -17,14 +17,6 @@ namespace {
 
 using EventList = lib_util::Result<std::vector<entities::Event>>;
 
-// The tail shared by the lists: a failed find ends the process.
-EventList FindEvents(const mongo::Collection& coll, const BsonDoc& filter) {
-  if (filter.error()) return {{}, filter.error()};  // not sent: it lost a condition
-  mongo::FindCursor cursor(coll, filter, nullptr);
-  if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
-  return cursor.ReadAll<entities::Event>();
-}
-
 }  // namespace
 
 lib_util::Error mongoCtx::SaveEvent(const entities::Event& event) {
@@ -49,13 +41,13 @@ EventList mongoCtx::ListEventsBy(const std::string& fieldToFind, const std::stri
     filter.Text(fieldToFind, ref);
   }
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Event>(EventsTableMongo(entry), filter);
 }
 
 EventList mongoCtx::ListEvents() {
   log::Debug("List events:");
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), BsonDoc());
+  return mongo::ReadAllOrExit<entities::Event>(EventsTableMongo(entry), BsonDoc());
 }
 
 EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays, int64_t eventCode) {
@@ -74,7 +66,7 @@ EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays, 
     conditions.push_back(&by_code);
   }
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), mongo::And(conditions));
+  return mongo::ReadAllOrExit<entities::Event>(EventsTableMongo(entry), mongo::And(conditions));
 }
 
 lib_util::Result<entities::Event> mongoCtx::GetEventById(const std::string& id) {

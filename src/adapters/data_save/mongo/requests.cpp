@@ -1,6 +1,7 @@
 #include "adapters/data_save/mongo/requests.h"
 
 #include "lib_util/log/format.h"
+#include "lib_util/log/logger.h"
 
 namespace data_save::mongo {
 namespace {
@@ -262,6 +263,12 @@ FindCursor::FindCursor(const std::function<Cursor()>& open, lib_util::Error unbu
   if (find_error_) return;
   first_ = OpenFirst(open, cursor_);
   if (!first_) find_error_ = cursor_.Err();
+}
+
+FindCursor FindOrExit(const Collection& c, const BsonDoc& filter, const BsonDoc* opts) {
+  FindCursor cursor(c, filter, opts);
+  if (cursor.find_error()) lib_util::log::FatalExit(cursor.find_error().message());
+  return cursor;
 }
 
 FindCursor FindCursor::Aggregate(const Collection& c, const BsonDoc& pipeline) {

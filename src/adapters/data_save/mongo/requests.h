@@ -123,6 +123,19 @@ class FindCursor {
   lib_util::Error find_error_;
 };
 
+// The find of a read that may not fail: a failed request (find_error) is
+// logged at fatal level and ends the process; otherwise the cursor answers
+// as FindCursor's.
+FindCursor FindOrExit(const Collection& c, const BsonDoc& filter, const BsonDoc* opts = nullptr);
+// Every document `filter` matches, read into records (ReadAll) through
+// FindOrExit; a filter that could not be built is not sent and its error is
+// answered.
+template <class R>
+lib_util::Result<std::vector<R>> ReadAllOrExit(const Collection& c, const BsonDoc& filter) {
+  if (filter.error()) return {{}, filter.error()};
+  return FindOrExit(c, filter).ReadAll<R>();
+}
+
 // {"$and": [{target_key: target}, {time_key: {"$gt": after}}]}: a unit's
 // documents stamped after an instant.
 BsonDoc TargetAfter(std::string_view target_key,
