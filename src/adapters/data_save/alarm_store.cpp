@@ -3,7 +3,6 @@
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
-#include "lib_util/strconv.h"
 
 namespace data_save {
 
@@ -70,15 +69,8 @@ AlarmList mongoCtx::ListActiveAlarms() {
 
 AlarmList mongoCtx::ListAlarmsBy(const std::string& fieldToFind, const std::string& ref) {
   log::Debug("ListAlarmsBy ", fieldToFind, " : ", ref);
-  if (auto err = CheckFieldName(fieldToFind)) return {{}, err};
-  BsonDoc filter;
-  if (fieldToFind == "code") {
-    auto [code, err] = lib_util::ParseInt(ref);
-    if (err) return {{}, err};
-    filter.Int("code", code);
-  } else {
-    filter.Text(fieldToFind, ref);
-  }
+  auto [filter, err] = FieldFilter(fieldToFind, ref);
+  if (err) return {{}, err};
   auto entry = Client();
   return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), filter);
 }

@@ -5,7 +5,6 @@
 #include "adapters/data_save/mongo/requests.h"
 #include "adapters/data_save/time_window.h"
 #include "lib_util/log/logger.h"
-#include "lib_util/strconv.h"
 #include "lib_util/time/clock.h"
 
 namespace data_save {
@@ -31,15 +30,8 @@ lib_util::Error mongoCtx::SaveEvent(const entities::Event& event) {
 
 EventList mongoCtx::ListEventsBy(const std::string& fieldToFind, const std::string& ref) {
   log::Debug("List events:");
-  if (auto err = CheckFieldName(fieldToFind)) return {{}, err};
-  BsonDoc filter;
-  if (fieldToFind == "code") {
-    auto [code, err] = lib_util::ParseInt(ref);
-    if (err) return {{}, err};
-    filter.Int("code", code);
-  } else {
-    filter.Text(fieldToFind, ref);
-  }
+  auto [filter, err] = FieldFilter(fieldToFind, ref);
+  if (err) return {{}, err};
   auto entry = Client();
   return mongo::ReadAllOrExit<entities::Event>(EventsTableMongo(entry), filter);
 }
