@@ -1,6 +1,7 @@
 // The owning handles of mongo/: a bulk write and its one parsed reply, the
-// pooled-client entry as it moves, the database handle (its collections,
-// their indexes, its drop) and the ping.
+// pooled-client entry and a collection handle as they move, the database
+// handle (its collections, their indexes and its drop, seen through test
+// support) and the ping.
 #include "adapters/data_save/mongo/bulk_write.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,22 @@ TEST(EntryMove, AClientMovedTwiceGoesBackToItsPoolOnce) {
     distinct.insert(taken.back().get());
   }
   EXPECT_EQ(distinct.size(), taken.size());
+}
+
+// A collection handle moves and is assigned as the other handles: the handle
+// moved into or assigned to works on the moved collection (the one it held
+// before is freed), the moved-from handle holds none.
+TEST(CollectionMove, AHandleMovedOrAssignedKeepsItsCollection) {
+  auto pool = TestPool();
+  auto entry = pool->Acquire();
+  Collection a = entry.GetCollection("unused", "first");
+  Collection b(std::move(a));
+  EXPECT_EQ(a.get(), nullptr);
+  Collection c = entry.GetCollection("unused", "second");
+  c = std::move(b);
+  EXPECT_EQ(b.get(), nullptr);
+  EXPECT_EQ(c.Name(), "first");
+  EXPECT_EQ(c.server(), entry.Server());
 }
 
 TEST(EntryPing, AnswersTheServerOrTheDriverError) {
