@@ -81,7 +81,7 @@ void RawMongo::Insert(const std::string& db, const std::string& coll, const Bson
 
 std::vector<std::string> RawMongo::CollectionNames(const std::string& db) const {
   auto entry = pool_->Acquire();
-  auto [names, err] = entry.GetDatabase(db).CollectionNames();
+  auto [names, err] = test_support::CollectionNames(entry.GetDatabase(db));
   if (err) ADD_FAILURE() << "collection names: " << err.message();
   return names;
 }
@@ -89,13 +89,13 @@ std::vector<std::string> RawMongo::CollectionNames(const std::string& db) const 
 std::vector<BsonDoc> RawMongo::Indexes(const std::string& db, const std::string& coll) const {
   auto entry = pool_->Acquire();
   // A failed listing reads as no index, which the callers' checks then report.
-  return data_save::mongo::Indexes(entry.GetCollection(db, coll)).first;
+  return test_support::Indexes(entry.GetCollection(db, coll)).first;
 }
 
 void RawMongo::DropDatabase(const std::string& db) const {
   auto entry = pool_->Acquire();
   // Cleanup: a database that cannot be dropped fails no test of its own.
-  (void)entry.GetDatabase(db).Drop();
+  (void)test_support::DropDatabase(entry.GetDatabase(db));
 }
 
 std::string ValueJson(const BsonDoc& doc, const char* key) {
@@ -117,6 +117,30 @@ std::vector<std::string> Keys(const BsonDoc& doc) {
     while (bson_iter_next(&it)) out.emplace_back(bson_iter_key(&it));
   }
   return out;
+}
+
+lib_util::Result<std::vector<std::string>> CollectionNames(const data_save::mongo::Database& db) {
+  bson_error_t err;
+  char** names = mongoc_database_get_collection_names_with_opts(db.get(), nullptr, &err);
+  if (!names) return {{}, data_save::mongo::ToError(err)};
+  std::vector<std::string> out;
+  for (char** p = names; *p; ++p) out.emplace_back(*p);
+  bson_strfreev(names);
+  return {std::move(out), lib_util::Error()};
+}
+
+lib_util::Error DropDatabase(const data_save::mongo::Database& db) {
+  bson_error_t err;
+  if (!mongoc_database_drop(db.get(), &err)) return data_save::mongo::ToError(err);
+  return {};
+}
+
+lib_util::Result<std::vector<BsonDoc>> Indexes(const data_save::mongo::Collection& c) {
+  data_save::mongo::Cursor cursor(mongoc_collection_find_indexes_with_opts(c.get(), nullptr));
+  std::vector<BsonDoc> out;
+  while (data_save::mongo::DocView doc = cursor.Next()) out.emplace_back(doc);
+  lib_util::Error err = cursor.Err();
+  return {std::move(out), std::move(err)};
 }
 
 }  // namespace test_support

@@ -10,6 +10,7 @@
 
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "adapters/data_save/mongo/client.h"
+#include "lib_util/error.h"
 
 namespace test_support {
 
@@ -49,5 +50,18 @@ std::string ValueJson(const BsonDoc& doc, const char* key);
 bson_type_t TypeOf(const BsonDoc& doc, const char* key);
 // The keys of a document in order.
 std::vector<std::string> Keys(const BsonDoc& doc);
+
+// Listings and a drop on the library's handles that only tests use, so the
+// library does not ship them. Errors are the driver's (ToError).
+//
+// The names of the database's collections, in the server's order; empty
+// without error for a database that does not exist.
+lib_util::Result<std::vector<std::string>> CollectionNames(const data_save::mongo::Database& db);
+// Drops the database and every collection in it. Empty on success (also when
+// it did not exist).
+lib_util::Error DropDatabase(const data_save::mongo::Database& db);
+// The collection's index documents (listIndexes), in the server's order;
+// empty without error for a collection that does not exist.
+lib_util::Result<std::vector<BsonDoc>> Indexes(const data_save::mongo::Collection& c);
 
 }  // namespace test_support

@@ -30,9 +30,7 @@ lib_util::Error mongoCtx::DeleteAdvice(const std::string& adviceId) {
 lib_util::Result<std::vector<entities::Advice>> mongoCtx::ListAdvices() {
   log::Debug("List advices:");
   auto entry = Client();
-  mongo::FindCursor cursor(AdvicesTableMongo(entry), BsonDoc(), nullptr);
-  if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
-  return cursor.ReadAll<entities::Advice>();
+  return mongo::ReadAllOrExit<entities::Advice>(AdvicesTableMongo(entry), BsonDoc());
 }
 
 }  // namespace data_save

@@ -3,7 +3,6 @@
 #include "adapters/data_save/data_save_mongo.h"
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
-#include "lib_util/strconv.h"
 
 namespace data_save {
 
@@ -22,14 +21,6 @@ BsonDoc ActiveCondition() {
   BsonDoc cond;
   cond.Array("$or", {&is_null, &is_zero});
   return cond;
-}
-
-// The tail shared by the four lists: a failed find ends the process.
-AlarmList FindAlarms(const mongo::Collection& coll, const BsonDoc& filter) {
-  if (filter.error()) return {{}, filter.error()};  // not sent: it lost a condition
-  mongo::FindCursor cursor(coll, filter, nullptr);
-  if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
-  return cursor.ReadAll<entities::Alarm>();
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ lib_util::Error mongoCtx::DeleteAlarmsData(const std::string& unitId) {
 AlarmList mongoCtx::ListAlarms() {
   log::Debug("List alarms:");
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), BsonDoc());
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), BsonDoc());
 }
 
 AlarmList mongoCtx::ListActiveAlarms() {
@@ -73,22 +64,15 @@ AlarmList mongoCtx::ListActiveAlarms() {
   BsonDoc active = ActiveCondition();
   BsonDoc filter = mongo::And({&active});
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), filter);
 }
 
 AlarmList mongoCtx::ListAlarmsBy(const std::string& fieldToFind, const std::string& ref) {
   log::Debug("ListAlarmsBy ", fieldToFind, " : ", ref);
-  if (auto err = CheckFieldName(fieldToFind)) return {{}, err};
-  BsonDoc filter;
-  if (fieldToFind == "code") {
-    auto [code, err] = lib_util::ParseInt(ref);
-    if (err) return {{}, err};
-    filter.Int("code", code);
-  } else {
-    filter.Text(fieldToFind, ref);
-  }
+  auto [filter, err] = FieldFilter(fieldToFind, ref);
+  if (err) return {{}, err};
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), filter);
 }
 
 AlarmList mongoCtx::ListActiveAlarmsForTarget(const std::string& target_id) {
@@ -98,7 +82,7 @@ AlarmList mongoCtx::ListActiveAlarmsForTarget(const std::string& target_id) {
   BsonDoc active = ActiveCondition();
   BsonDoc filter = mongo::And({&target, &active});
   auto entry = Client();
-  return FindAlarms(AlarmsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Alarm>(AlarmsTableMongo(entry), filter);
 }
 
 lib_util::Error mongoCtx::DeleteAlarmsDateGtCurrentDate(const std::string& unitId,

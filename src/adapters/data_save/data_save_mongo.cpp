@@ -2,6 +2,7 @@
 
 #include "adapters/data_save/mongo/requests.h"
 #include "lib_util/log/logger.h"
+#include "lib_util/strconv.h"
 
 namespace data_save {
 
@@ -53,6 +54,19 @@ lib_util::Error CheckFieldName(const std::string& field) {
                            "\": a field name must not start with \"$\"");
   }
   return {};
+}
+
+lib_util::Result<BsonDoc> FieldFilter(const std::string& field, const std::string& ref) {
+  if (auto err = CheckFieldName(field)) return {BsonDoc(), err};
+  BsonDoc filter;
+  if (field == "code") {
+    auto [code, err] = lib_util::ParseInt(ref);
+    if (err) return {BsonDoc(), err};
+    filter.Int("code", code);
+  } else {
+    filter.Text(field, ref);
+  }
+  return {std::move(filter), lib_util::Error()};
 }
 
 const std::string& mongoCtx::Name(TableName key) { return tablesName().at(key); }

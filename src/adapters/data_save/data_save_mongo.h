@@ -47,6 +47,10 @@ inline constexpr const char* kAdvicesCollection = "advices";
 // holds a NUL byte (no BSON key can carry it) or starts with "$" (the server
 // would read it as an operator). Empty error when usable.
 lib_util::Error CheckFieldName(const std::string& field);
+// The filter {field: ref} of the lists by a caller's field, "code" holding a
+// whole number: CheckFieldName's refusal, or for "code" the error of a `ref`
+// that does not read as one.
+lib_util::Result<mongo::BsonDoc> FieldFilter(const std::string& field, const std::string& ref);
 
 class mongoCtx : public apis::GlobalPersistence {
  public:

@@ -212,8 +212,7 @@ lib_util::Result<std::vector<IDevice>> mongoCtx::ListDevices() {
   lib_util::Error read_err;
   {
     auto entry = Client();
-    mongo::FindCursor cursor(DevicesTableMongo(entry), BsonDoc(), nullptr);
-    if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
+    mongo::FindCursor cursor = mongo::FindOrExit(DevicesTableMongo(entry), BsonDoc());
     auto cursor_err = cursor.ForEach([&](mongo::DocView doc) {
       if (read_err) return;
       auto [device, err] = ListedDevice(doc);

@@ -5,7 +5,6 @@
 #include "adapters/data_save/mongo/requests.h"
 #include "adapters/data_save/time_window.h"
 #include "lib_util/log/logger.h"
-#include "lib_util/strconv.h"
 #include "lib_util/time/clock.h"
 
 namespace data_save {
@@ -16,14 +15,6 @@ using mongo::BsonDoc;
 namespace {
 
 using EventList = lib_util::Result<std::vector<entities::Event>>;
-
-// The tail shared by the lists: a failed find ends the process.
-EventList FindEvents(const mongo::Collection& coll, const BsonDoc& filter) {
-  if (filter.error()) return {{}, filter.error()};  // not sent: it lost a condition
-  mongo::FindCursor cursor(coll, filter, nullptr);
-  if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
-  return cursor.ReadAll<entities::Event>();
-}
 
 }  // namespace
 
@@ -39,23 +30,16 @@ lib_util::Error mongoCtx::SaveEvent(const entities::Event& event) {
 
 EventList mongoCtx::ListEventsBy(const std::string& fieldToFind, const std::string& ref) {
   log::Debug("List events:");
-  if (auto err = CheckFieldName(fieldToFind)) return {{}, err};
-  BsonDoc filter;
-  if (fieldToFind == "code") {
-    auto [code, err] = lib_util::ParseInt(ref);
-    if (err) return {{}, err};
-    filter.Int("code", code);
-  } else {
-    filter.Text(fieldToFind, ref);
-  }
+  auto [filter, err] = FieldFilter(fieldToFind, ref);
+  if (err) return {{}, err};
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), filter);
+  return mongo::ReadAllOrExit<entities::Event>(EventsTableMongo(entry), filter);
 }
 
 EventList mongoCtx::ListEvents() {
   log::Debug("List events:");
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), BsonDoc());
+  return mongo::ReadAllOrExit<entities::Event>(EventsTableMongo(entry), BsonDoc());
 }
 
 EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays, int64_t eventCode) {
@@ -74,7 +58,7 @@ EventList mongoCtx::GetEventsByUnit(const std::string& unitId, int64_t forDays, 
     conditions.push_back(&by_code);
   }
   auto entry = Client();
-  return FindEvents(EventsTableMongo(entry), mongo::And(conditions));
+  return mongo::ReadAllOrExit<entities::Event>(EventsTableMongo(entry), mongo::And(conditions));
 }
 
 lib_util::Result<entities::Event> mongoCtx::GetEventById(const std::string& id) {

@@ -17,6 +17,7 @@ using entities::AverageOutputDataUnit;
 using entities::OutputDataUnit;
 using lib_util::Instant;
 using mongo::BsonDoc;
+using mongo::FindOrExit;  // the find of a time-window read: a failed find ends the process
 
 namespace {
 
@@ -39,15 +40,6 @@ BsonDoc UnitFilter(const std::string& unitId) {
   BsonDoc filter;
   filter.Text("unit_id", unitId);
   return filter;
-}
-
-// The find of a time-window read: a failed find ends the process.
-mongo::FindCursor FindOrExit(const mongo::Collection& coll,
-                             const BsonDoc& filter,
-                             const BsonDoc* opts) {
-  mongo::FindCursor cursor(coll, filter, opts);
-  if (cursor.find_error()) log::FatalExit(cursor.find_error().message());
-  return cursor;
 }
 
 // Every document read, or an empty list with the reading's error.

@@ -87,24 +87,23 @@ void SendGroup(const mongo::Collection& coll,
     // error and the next request starts after it.
     size_t end = to_send.size();
     lib_util::Error add_refused;
-    GroupRequest sent;
-    // Sent again, once, when the first attempt sent nothing (see SendOnce).
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      end = to_send.size();
-      add_refused = {};
-      mongo::BulkWrite bulk(coll, /*ordered=*/true);
-      for (size_t k = pos; k < end; ++k) {
-        BsonDoc filter;
-        filter.Text("id", to_send[k]->message.Id);
-        if (auto refused = bulk.ReplaceOne(filter, to_send[k]->doc, /*upsert=*/true)) {
-          add_refused = refused;
-          end = k;
-          break;
-        }
-      }
-      sent = bulk.size() > 0 ? send(bulk) : GroupRequest{};
-      if (!sent.err || !sent.nothing_sent) break;
-    }
+    GroupRequest sent = mongo::RetryIfNothingSent(
+        [&] {
+          end = to_send.size();
+          add_refused = {};
+          mongo::BulkWrite bulk(coll, /*ordered=*/true);
+          for (size_t k = pos; k < end; ++k) {
+            BsonDoc filter;
+            filter.Text("id", to_send[k]->message.Id);
+            if (auto refused = bulk.ReplaceOne(filter, to_send[k]->doc, /*upsert=*/true)) {
+              add_refused = refused;
+              end = k;
+              break;
+            }
+          }
+          return bulk.size() > 0 ? send(bulk) : GroupRequest{};
+        },
+        [](const GroupRequest& attempt) { return attempt.err && attempt.nothing_sent; });
     const size_t count = end - pos;
     const mongo::BulkReply& reply = sent.reply;
 

@@ -29,32 +29,33 @@ std::string Shown(std::string_view key) {
 }  // namespace
 
 BsonDoc& BsonDoc::Refused(std::string_view key) {
-  if (error_) return *this;
+  if (error()) return *this;
+  lib_util::Error& err = state_.get().error;
   if (std::memchr(key.data(), '\0', key.size()) != nullptr) {
-    error_ = lib_util::Error("invalid key \"" + Shown(key) + "\": a key must not hold a NUL byte");
+    err = lib_util::Error("invalid key \"" + Shown(key) + "\": a key must not hold a NUL byte");
   } else {
-    error_ = lib_util::Error("cannot append key \"" + Shown(key) + "\": document too large");
+    err = lib_util::Error("cannot append key \"" + Shown(key) + "\": document too large");
   }
   return *this;
 }
 
 void BsonDoc::Absorb(const BsonDoc& part) {
-  if (!error_ && part.error_) error_ = part.error_;
+  if (!error() && part.error()) state_.get().error = part.error();
 }
 
 BsonDoc& BsonDoc::Text(std::string_view key, std::string_view value) {
   if (!Fits(key) || !Fits(value) ||
-      !bson_append_utf8(&doc_, key.data(), Len(key), value.data(), Len(value))) {
+      !bson_append_utf8(get(), key.data(), Len(key), value.data(), Len(value))) {
     return Refused(key);
   }
   return *this;
 }
 BsonDoc& BsonDoc::Int64(std::string_view key, int64_t value) {
-  if (!Fits(key) || !bson_append_int64(&doc_, key.data(), Len(key), value)) return Refused(key);
+  if (!Fits(key) || !bson_append_int64(get(), key.data(), Len(key), value)) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Int32(std::string_view key, int32_t value) {
-  if (!Fits(key) || !bson_append_int32(&doc_, key.data(), Len(key), value)) return Refused(key);
+  if (!Fits(key) || !bson_append_int32(get(), key.data(), Len(key), value)) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Int(std::string_view key, int64_t value) {
@@ -62,22 +63,22 @@ BsonDoc& BsonDoc::Int(std::string_view key, int64_t value) {
   return Int64(key, value);
 }
 BsonDoc& BsonDoc::Bool(std::string_view key, bool value) {
-  if (!Fits(key) || !bson_append_bool(&doc_, key.data(), Len(key), value)) return Refused(key);
+  if (!Fits(key) || !bson_append_bool(get(), key.data(), Len(key), value)) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Null(std::string_view key) {
-  if (!Fits(key) || !bson_append_null(&doc_, key.data(), Len(key))) return Refused(key);
+  if (!Fits(key) || !bson_append_null(get(), key.data(), Len(key))) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Time(std::string_view key, lib_util::Instant value) {
-  if (!Fits(key) || !bson_append_date_time(&doc_, key.data(), Len(key), value.UnixMillis())) {
+  if (!Fits(key) || !bson_append_date_time(get(), key.data(), Len(key), value.UnixMillis())) {
     return Refused(key);
   }
   return *this;
 }
 BsonDoc& BsonDoc::Doc(std::string_view key, const BsonDoc& value) {
   Absorb(value);
-  if (!Fits(key) || !bson_append_document(&doc_, key.data(), Len(key), value.view())) {
+  if (!Fits(key) || !bson_append_document(get(), key.data(), Len(key), value.view())) {
     return Refused(key);
   }
   return *this;
@@ -87,7 +88,7 @@ BsonDoc& BsonDoc::Array(std::string_view key, std::initializer_list<const BsonDo
 }
 BsonDoc& BsonDoc::Array(std::string_view key, const std::vector<const BsonDoc*>& items) {
   bson_t child;
-  if (!Fits(key) || !bson_append_array_begin(&doc_, key.data(), Len(key), &child)) {
+  if (!Fits(key) || !bson_append_array_begin(get(), key.data(), Len(key), &child)) {
     return Refused(key);
   }
   bool ok = true;
@@ -99,11 +100,11 @@ BsonDoc& BsonDoc::Array(std::string_view key, const std::vector<const BsonDoc*>&
     size_t len = bson_uint32_to_string(i++, &idx, buf, sizeof buf);
     ok = ok && bson_append_document(&child, idx, static_cast<int>(len), item->view());
   }
-  if (!bson_append_array_end(&doc_, &child) || !ok) return Refused(key);
+  if (!bson_append_array_end(get(), &child) || !ok) return Refused(key);
   return *this;
 }
 BsonDoc& BsonDoc::Value(std::string_view key, const bson_iter_t* it) {
-  if (!Fits(key) || !bson_append_iter(&doc_, key.data(), Len(key), it)) return Refused(key);
+  if (!Fits(key) || !bson_append_iter(get(), key.data(), Len(key), it)) return Refused(key);
   return *this;
 }
 
@@ -114,13 +115,13 @@ lib_util::Result<BsonDoc> BsonDoc::FromJson(std::string_view text) {
   if (!bson_init_from_json(&parsed, text.data(), static_cast<ssize_t>(text.size()), &err)) {
     return {std::move(doc), lib_util::Error(err.message)};
   }
-  bson_steal(&doc.doc_, &parsed);
+  bson_steal(doc.get(), &parsed);
   return {std::move(doc), lib_util::Error()};
 }
 
 std::string BsonDoc::Json() const {
   size_t len = 0;
-  char* s = bson_as_relaxed_extended_json(&doc_, &len);
+  char* s = bson_as_relaxed_extended_json(get(), &len);
   std::string out = s ? std::string(s, len) : std::string();
   bson_free(s);
   return out;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/data_save/mongo/owned.h"
 #include "lib_util/error.h"
 #include "lib_util/time/instant.h"
 
@@ -29,26 +30,13 @@ using DocView = const bson_t*;
 
 class BsonDoc {
  public:
-  BsonDoc() { bson_init(&doc_); }
+  BsonDoc() = default;
   // A copy of a viewed document.
-  explicit BsonDoc(DocView view) { bson_copy_to(view, &doc_); }
-  ~BsonDoc() { bson_destroy(&doc_); }
-  BsonDoc(BsonDoc&& other) noexcept : error_(std::move(other.error_)) {
-    bson_init(&doc_);
-    bson_steal(&doc_, &other.doc_);
-    bson_init(&other.doc_);
-    other.error_ = {};
-  }
-  BsonDoc& operator=(BsonDoc&& other) noexcept {
-    if (this != &other) {
-      bson_destroy(&doc_);
-      bson_steal(&doc_, &other.doc_);
-      bson_init(&other.doc_);
-      error_ = std::move(other.error_);
-      other.error_ = {};
-    }
-    return *this;
-  }
+  explicit BsonDoc(DocView view) { bson_copy_to(view, get()); }
+  // Moves take the document and its error; the moved-from one is empty,
+  // without error.
+  BsonDoc(BsonDoc&&) = default;
+  BsonDoc& operator=(BsonDoc&&) = default;
   BsonDoc(const BsonDoc&) = delete;
   BsonDoc& operator=(const BsonDoc&) = delete;
 
@@ -57,14 +45,14 @@ class BsonDoc {
   static lib_util::Result<BsonDoc> FromJson(std::string_view text);
 
   // Appends made straight through get() are the caller's to check.
-  bson_t* get() { return &doc_; }
-  const bson_t* get() const { return &doc_; }
-  DocView view() const { return &doc_; }
+  bson_t* get() { return &state_.get().doc; }
+  const bson_t* get() const { return &state_.get().doc; }
+  DocView view() const { return get(); }
 
   // The first append that libbson refused, naming its key; empty while every
   // append succeeded. After a refusal the document misses that element (and
   // keeps the ones appended after it), so it must not be sent.
-  const lib_util::Error& error() const { return error_; }
+  const lib_util::Error& error() const { return state_.get().error; }
 
   // Appenders; each answers *this so filters read as one expression.
   BsonDoc& Text(std::string_view key, std::string_view value);
@@ -92,8 +80,23 @@ class BsonDoc {
   // Keeps the error of a document appended into this one.
   void Absorb(const BsonDoc& part);
 
-  bson_t doc_;
-  lib_util::Error error_;
+  // What a document owns, moved as one: the bson_t, kept inline (libbson
+  // allocates only for documents past its inline size), and the error.
+  struct State {
+    bson_t doc;
+    lib_util::Error error;
+  };
+  struct StateTraits {
+    using Value = State;
+    static void Init(State& s) { bson_init(&s.doc); }
+    static void Free(State& s) { bson_destroy(&s.doc); }
+    static void Steal(State& to, State& from) {
+      bson_steal(&to.doc, &from.doc);
+      bson_init(&from.doc);
+      to.error = std::exchange(from.error, {});
+    }
+  };
+  Owned<StateTraits> state_;
 };
 
 // {"$and": [c1, c2, ...]}: the filter of the documents that match every

@@ -51,30 +51,7 @@ lib_util::Error TooLarge(size_t bytes) {
 BulkWrite::BulkWrite(const Collection& c, bool ordered) : server_(c.server()) {
   BsonDoc opts;
   opts.Bool("ordered", ordered);
-  bulk_ = mongoc_collection_create_bulk_operation_with_opts(c.get(), opts.view());
-}
-
-BulkWrite::~BulkWrite() {
-  if (bulk_) mongoc_bulk_operation_destroy(bulk_);
-}
-
-BulkWrite::BulkWrite(BulkWrite&& o) noexcept
-    : bulk_(std::exchange(o.bulk_, nullptr)),
-      server_(std::move(o.server_)),
-      size_(std::exchange(o.size_, 0)),
-      kind_(std::exchange(o.kind_, Kind::kNone)),
-      nothing_sent_(o.nothing_sent_) {}
-
-BulkWrite& BulkWrite::operator=(BulkWrite&& o) noexcept {
-  if (this != &o) {
-    if (bulk_) mongoc_bulk_operation_destroy(bulk_);
-    bulk_ = std::exchange(o.bulk_, nullptr);
-    server_ = std::move(o.server_);
-    size_ = std::exchange(o.size_, 0);
-    kind_ = std::exchange(o.kind_, Kind::kNone);
-    nothing_sent_ = o.nothing_sent_;
-  }
-  return *this;
+  bulk_.reset(mongoc_collection_create_bulk_operation_with_opts(c.get(), opts.view()));
 }
 
 lib_util::Error BulkWrite::Admit(Kind kind) const {
@@ -95,7 +72,7 @@ lib_util::Error BulkWrite::ReplaceOne(const BsonDoc& filter,
   if (upsert) opts.Bool("upsert", true);
   bson_error_t err;
   if (!mongoc_bulk_operation_replace_one_with_opts(
-          bulk_, filter.view(), replacement.view(), opts.view(), &err)) {
+          bulk_.get(), filter.view(), replacement.view(), opts.view(), &err)) {
     return ToError(err);
   }
   ++size_;
@@ -114,7 +91,7 @@ lib_util::Error BulkWrite::InsertOne(DocView doc, bool validate) {
   BsonDoc opts;
   if (!validate) opts.Bool("validate", false);
   bson_error_t err;
-  if (!mongoc_bulk_operation_insert_with_opts(bulk_, doc, opts.view(), &err)) {
+  if (!mongoc_bulk_operation_insert_with_opts(bulk_.get(), doc, opts.view(), &err)) {
     return ToError(err);
   }
   ++size_;
@@ -124,10 +101,10 @@ lib_util::Error BulkWrite::InsertOne(DocView doc, bool validate) {
 
 lib_util::Result<BulkReply> BulkWrite::Execute() {
   nothing_sent_ = false;
-  if (size_ == 0) return {BulkReply{}, {}};
+  if (size() == 0) return {BulkReply{}, {}};
   BsonDoc reply;
   bson_error_t err;
-  bool ok = mongoc_bulk_operation_execute(bulk_, reply.get(), &err) != 0;
+  bool ok = mongoc_bulk_operation_execute(bulk_.get(), reply.get(), &err) != 0;
   auto [parsed, unusable] = Parse(reply, size_);
   if (unusable) return {BulkReply{}, unusable};
   if (ok) return {std::move(parsed), {}};

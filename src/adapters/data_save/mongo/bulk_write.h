@@ -23,6 +23,7 @@
 
 #include "adapters/data_save/mongo/bson_doc.h"
 #include "adapters/data_save/mongo/client.h"
+#include "adapters/data_save/mongo/owned.h"
 #include "lib_util/error.h"
 
 namespace data_save::mongo {
@@ -60,9 +61,9 @@ class BulkWrite {
   // `ordered`: the server applies the operations in order and stops at the
   // first one it refuses; otherwise it tries every one.
   BulkWrite(const Collection& c, bool ordered);
-  ~BulkWrite();
-  BulkWrite(BulkWrite&& o) noexcept;
-  BulkWrite& operator=(BulkWrite&& o) noexcept;
+  // A moved-from bulk holds no operation.
+  BulkWrite(BulkWrite&&) = default;
+  BulkWrite& operator=(BulkWrite&&) = default;
   BulkWrite(const BulkWrite&) = delete;
   BulkWrite& operator=(const BulkWrite&) = delete;
 
@@ -80,8 +81,8 @@ class BulkWrite {
   // a copy of it being made here.
   lib_util::Error InsertOne(DocView doc, bool validate = true);
 
-  // The number of operations added.
-  size_t size() const { return size_; }
+  // The number of operations added (none once moved from).
+  size_t size() const { return bulk_ ? size_ : 0; }
 
   // Sends the operations, once. Answers the reply and, when not every
   // operation was applied and acknowledged, the request's error (the first
@@ -105,7 +106,7 @@ class BulkWrite {
   // Empty when an operation of `kind` may join the bulk; otherwise why not.
   lib_util::Error Admit(Kind kind) const;
 
-  mongoc_bulk_operation_t* bulk_;
+  DriverPtr<mongoc_bulk_operation_t, mongoc_bulk_operation_destroy> bulk_;
   std::string server_;
   size_t size_ = 0;
   Kind kind_ = Kind::kNone;

@@ -49,24 +49,24 @@ bool NothingSent(const bson_error_t& e) {
 
 const bson_t* Cursor::Next() {
   const bson_t* doc = nullptr;
-  if (mongoc_cursor_next(c_, &doc)) return doc;
+  if (mongoc_cursor_next(c_.get(), &doc)) return doc;
   return nullptr;
 }
 
 lib_util::Error Cursor::Err() const {
   bson_error_t e;
-  if (mongoc_cursor_error(c_, &e)) return ToError(e, server_);
+  if (mongoc_cursor_error(c_.get(), &e)) return ToError(e, server_);
   return {};
 }
 
 bool Cursor::NothingSent() const {
   bson_error_t e;
-  return mongoc_cursor_error(c_, &e) && mongo::NothingSent(e);
+  return mongoc_cursor_error(c_.get(), &e) && mongo::NothingSent(e);
 }
 
 std::string Entry::Server() const {
   std::string out;
-  for (const mongoc_host_list_t* h = mongoc_uri_get_hosts(mongoc_client_get_uri(client_)); h;
+  for (const mongoc_host_list_t* h = mongoc_uri_get_hosts(mongoc_client_get_uri(get())); h;
        h = h->next) {
     if (!out.empty()) out += ",";
     out += h->host_and_port;
@@ -74,49 +74,32 @@ std::string Entry::Server() const {
   return out;
 }
 
-void Entry::Release() {
-  if (client_) mongoc_client_pool_push(pool_->pool_, std::exchange(client_, nullptr));
+void Entry::HeldTraits::Free(Held& h) {
+  if (h.client) mongoc_client_pool_push(h.pool->pool_.get(), std::exchange(h.client, nullptr));
 }
 
 lib_util::Error Entry::Ping(bool primary) const {
-  std::unique_ptr<mongoc_read_prefs_t, void (*)(mongoc_read_prefs_t*)> prefs(
-      primary ? mongoc_read_prefs_new(MONGOC_READ_PRIMARY) : nullptr, mongoc_read_prefs_destroy);
+  DriverPtr<mongoc_read_prefs_t, mongoc_read_prefs_destroy> prefs(
+      primary ? mongoc_read_prefs_new(MONGOC_READ_PRIMARY) : nullptr);
   BsonDoc ping;
   ping.Int32("ping", 1);
   BsonDoc reply;
   bson_error_t err;
-  if (!mongoc_client_command_simple(
-          client_, "admin", ping.view(), prefs.get(), reply.get(), &err)) {
+  if (!mongoc_client_command_simple(get(), "admin", ping.view(), prefs.get(), reply.get(), &err)) {
     return ToError(err);
   }
   return {};
 }
 
 Cursor Collection::Find(const BsonDoc& filter, const BsonDoc& opts) const {
-  return Cursor(mongoc_collection_find_with_opts(c_, filter.view(), opts.view(), nullptr), server_);
+  return Cursor(mongoc_collection_find_with_opts(c_.get(), filter.view(), opts.view(), nullptr),
+                server_);
 }
 
 lib_util::Error Database::CreateCollection(const std::string& name) const {
   bson_error_t err;
-  mongoc_collection_t* c = mongoc_database_create_collection(db_, name.c_str(), nullptr, &err);
-  if (!c) return ToError(err);
-  mongoc_collection_destroy(c);
-  return {};
-}
-
-lib_util::Result<std::vector<std::string>> Database::CollectionNames() const {
-  bson_error_t err;
-  char** names = mongoc_database_get_collection_names_with_opts(db_, nullptr, &err);
-  if (!names) return {{}, ToError(err)};
-  std::vector<std::string> out;
-  for (char** p = names; *p; ++p) out.emplace_back(*p);
-  bson_strfreev(names);
-  return {std::move(out), lib_util::Error()};
-}
-
-lib_util::Error Database::Drop() const {
-  bson_error_t err;
-  if (!mongoc_database_drop(db_, &err)) return ToError(err);
+  Collection made(mongoc_database_create_collection(db_.get(), name.c_str(), nullptr, &err));
+  if (!made.get()) return ToError(err);
   return {};
 }
 
@@ -126,29 +109,21 @@ lib_util::Result<std::shared_ptr<ClientPool>> ClientPool::Create(
     std::optional<std::chrono::milliseconds> socket_timeout) {
   InitDriver();
   bson_error_t err;
-  mongoc_uri_t* uri = mongoc_uri_new_with_error(uri_text.c_str(), &err);
+  Uri uri(mongoc_uri_new_with_error(uri_text.c_str(), &err));
   if (!uri) return {nullptr, ToError(err)};
   if (budget) {
     int32_t ms = static_cast<int32_t>(budget->count());
-    mongoc_uri_set_option_as_int32(uri, MONGOC_URI_SERVERSELECTIONTIMEOUTMS, ms);
-    mongoc_uri_set_option_as_int32(uri, MONGOC_URI_CONNECTTIMEOUTMS, ms);
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_SERVERSELECTIONTIMEOUTMS, ms);
+    mongoc_uri_set_option_as_int32(uri.get(), MONGOC_URI_CONNECTTIMEOUTMS, ms);
   }
   if (socket_timeout) {
     mongoc_uri_set_option_as_int32(
-        uri, MONGOC_URI_SOCKETTIMEOUTMS, static_cast<int32_t>(socket_timeout->count()));
+        uri.get(), MONGOC_URI_SOCKETTIMEOUTMS, static_cast<int32_t>(socket_timeout->count()));
   }
-  mongoc_client_pool_t* pool = mongoc_client_pool_new_with_error(uri, &err);
-  if (!pool) {
-    mongoc_uri_destroy(uri);
-    return {nullptr, ToError(err)};
-  }
-  mongoc_client_pool_set_error_api(pool, MONGOC_ERROR_API_VERSION_2);
-  return {std::shared_ptr<ClientPool>(new ClientPool(uri, pool)), {}};
-}
-
-ClientPool::~ClientPool() {
-  mongoc_client_pool_destroy(pool_);
-  mongoc_uri_destroy(uri_);
+  Pool pool(mongoc_client_pool_new_with_error(uri.get(), &err));
+  if (!pool) return {nullptr, ToError(err)};
+  mongoc_client_pool_set_error_api(pool.get(), MONGOC_ERROR_API_VERSION_2);
+  return {std::shared_ptr<ClientPool>(new ClientPool(std::move(uri), std::move(pool))), {}};
 }
 
 lib_util::Error PingWithin(const std::string& uri_text,
@@ -159,6 +134,8 @@ lib_util::Error PingWithin(const std::string& uri_text,
   return pool->Acquire().Ping(/*primary=*/true);
 }
 
-Entry ClientPool::Acquire() { return Entry(shared_from_this(), mongoc_client_pool_pop(pool_)); }
+Entry ClientPool::Acquire() {
+  return Entry(shared_from_this(), mongoc_client_pool_pop(pool_.get()));
+}
 
 }  // namespace data_save::mongo

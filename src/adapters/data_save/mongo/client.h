@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "adapters/data_save/mongo/bson_doc.h"
+#include "adapters/data_save/mongo/owned.h"
 #include "lib_util/error.h"
 
 namespace data_save::mongo {
@@ -35,14 +35,22 @@ lib_util::Error ToError(const bson_error_t& e);
 // server could be opened. The driver then marks the server unknown, so the
 // same request made again waits for the server as server selection does.
 bool NothingSent(const bson_error_t& e);
-// Runs `request` (answering true on success, the failure in `err`), and once
-// more when the first attempt sent nothing (NothingSent): a pooled client may
-// still believe in a server that has just gone away, and only a second
-// attempt waits for it. Nothing is ever sent twice.
+// The resend rule of every request: runs `attempt`, and once more when
+// `nothing_sent(outcome)` says that the first attempt failed before anything
+// was sent (see NothingSent); answers the last attempt's outcome. A pooled
+// client may still believe in a server that has just gone away, and only a
+// second attempt waits for it. Nothing is ever sent twice.
+template <class Attempt, class NothingSentIn>
+auto RetryIfNothingSent(Attempt&& attempt, NothingSentIn&& nothing_sent) {
+  auto outcome = attempt();
+  if (nothing_sent(outcome)) outcome = attempt();
+  return outcome;
+}
+// RetryIfNothingSent for a `request` answering true on success, its failure
+// in `err`.
 template <class Request>
 bool SendOnce(Request&& request, bson_error_t* err) {
-  if (request()) return true;
-  return NothingSent(*err) && request();
+  return RetryIfNothingSent(request, [err](bool ok) { return !ok && NothingSent(*err); });
 }
 
 // ToError, with the server's address ("host:port") added to an error of the
@@ -57,14 +65,12 @@ class Collection {
   // `server`: the address of the client's server, for its errors.
   explicit Collection(mongoc_collection_t* c, std::string server = "")
       : c_(c), server_(std::move(server)) {}
-  ~Collection() {
-    if (c_) mongoc_collection_destroy(c_);
-  }
-  Collection(Collection&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) { o.c_ = nullptr; }
+  Collection(Collection&&) = default;
+  Collection& operator=(Collection&&) = default;
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
-  mongoc_collection_t* get() const { return c_; }
-  std::string Name() const { return mongoc_collection_get_name(c_); }
+  mongoc_collection_t* get() const { return c_.get(); }
+  std::string Name() const { return mongoc_collection_get_name(c_.get()); }
   const std::string& server() const { return server_; }
   // The Error for a driver error of a request on this collection.
   lib_util::Error ToError(const bson_error_t& e) const { return mongo::ToError(e, server_); }
@@ -74,7 +80,7 @@ class Collection {
   Cursor Find(const BsonDoc& filter, const BsonDoc& opts) const;
 
  private:
-  mongoc_collection_t* c_;
+  DriverPtr<mongoc_collection_t, mongoc_collection_destroy> c_;
   std::string server_;
 };
 
@@ -82,19 +88,8 @@ class Cursor {
  public:
   explicit Cursor(mongoc_cursor_t* c, std::string server = "")
       : c_(c), server_(std::move(server)) {}
-  ~Cursor() {
-    if (c_) mongoc_cursor_destroy(c_);
-  }
-  Cursor(Cursor&& o) noexcept : c_(o.c_), server_(std::move(o.server_)) { o.c_ = nullptr; }
-  Cursor& operator=(Cursor&& o) noexcept {
-    if (this != &o) {
-      if (c_) mongoc_cursor_destroy(c_);
-      c_ = o.c_;
-      server_ = std::move(o.server_);
-      o.c_ = nullptr;
-    }
-    return *this;
-  }
+  Cursor(Cursor&&) = default;
+  Cursor& operator=(Cursor&&) = default;
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
   // The next document (a view valid until the next call), or null at the end
@@ -106,7 +101,7 @@ class Cursor {
   bool NothingSent() const;
 
  private:
-  mongoc_cursor_t* c_;
+  DriverPtr<mongoc_cursor_t, mongoc_cursor_destroy> c_;
   std::string server_;
 };
 
@@ -122,37 +117,23 @@ lib_util::Error PingWithin(const std::string& uri_text,
                            std::chrono::milliseconds budget,
                            std::optional<std::chrono::milliseconds> reply_wait = std::nullopt);
 
-// A database of a client: creates and lists its collections, drops it.
-// Move-only; the client it was taken from must outlive it.
+// A database of a client: creates its collections. Move-only; the client it
+// was taken from must outlive it.
 class Database {
  public:
   explicit Database(mongoc_database_t* db) : db_(db) {}
-  ~Database() {
-    if (db_) mongoc_database_destroy(db_);
-  }
-  Database(Database&& o) noexcept : db_(std::exchange(o.db_, nullptr)) {}
-  Database& operator=(Database&& o) noexcept {
-    if (this != &o) {
-      if (db_) mongoc_database_destroy(db_);
-      db_ = std::exchange(o.db_, nullptr);
-    }
-    return *this;
-  }
+  Database(Database&&) = default;
+  Database& operator=(Database&&) = default;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
+  mongoc_database_t* get() const { return db_.get(); }
 
   // Creates the collection `name` with default options. Empty on success;
   // otherwise the driver's error (ToError), e.g. when it exists already.
   lib_util::Error CreateCollection(const std::string& name) const;
-  // The names of the database's collections, in the server's order; empty
-  // without error for a database that does not exist.
-  lib_util::Result<std::vector<std::string>> CollectionNames() const;
-  // Drops the database and every collection in it. Empty on success (also
-  // when it did not exist); otherwise the driver's error (ToError).
-  lib_util::Error Drop() const;
 
  private:
-  mongoc_database_t* db_;
+  DriverPtr<mongoc_database_t, mongoc_database_destroy> db_;
 };
 
 // A client taken from the pool; gives it back on destruction. Move-only, like
@@ -160,35 +141,27 @@ class Database {
 // and gives nothing back, so each client returns to its pool exactly once.
 class Entry {
  public:
-  Entry(std::shared_ptr<ClientPool> pool, mongoc_client_t* client)
-      : pool_(std::move(pool)), client_(client) {}
-  ~Entry() { Release(); }
-  Entry(Entry&& o) noexcept
-      : pool_(std::move(o.pool_)), client_(std::exchange(o.client_, nullptr)) {}
-  Entry& operator=(Entry&& o) noexcept {
-    if (this != &o) {
-      Release();
-      pool_ = std::move(o.pool_);
-      client_ = std::exchange(o.client_, nullptr);
-    }
-    return *this;
+  Entry(std::shared_ptr<ClientPool> pool, mongoc_client_t* client) {
+    held_.get() = {std::move(pool), client};
   }
+  Entry(Entry&&) = default;
+  Entry& operator=(Entry&&) = default;
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
 
   // The client; null once moved from.
-  mongoc_client_t* get() const { return client_; }
+  mongoc_client_t* get() const { return held_.get().client; }
   // A handle on collection `name` of database `db`. With `name_server`, the
   // handle's errors of a lost connection name the server (see ToError);
   // without, they are the driver's text alone.
   Collection GetCollection(const std::string& db,
                            const std::string& name,
                            bool name_server = true) const {
-    return Collection(mongoc_client_get_collection(client_, db.c_str(), name.c_str()),
+    return Collection(mongoc_client_get_collection(get(), db.c_str(), name.c_str()),
                       name_server ? Server() : std::string());
   }
   Database GetDatabase(const std::string& db) const {
-    return Database(mongoc_client_get_database(client_, db.c_str()));
+    return Database(mongoc_client_get_database(get(), db.c_str()));
   }
   // The address of the client's server ("host:port", comma-separated when
   // the connection text names several).
@@ -199,11 +172,22 @@ class Entry {
   lib_util::Error Ping(bool primary = false) const;
 
  private:
-  // Gives the client back to its pool, once.
-  void Release();
-
-  std::shared_ptr<ClientPool> pool_;
-  mongoc_client_t* client_;
+  // The client and the pool it goes back to (null both when moved from).
+  struct Held {
+    std::shared_ptr<ClientPool> pool;
+    mongoc_client_t* client = nullptr;
+  };
+  struct HeldTraits {
+    using Value = Held;
+    static void Init(Held&) {}
+    // Gives the client back to its pool, once.
+    static void Free(Held& h);
+    static void Steal(Held& to, Held& from) {
+      to.pool = std::move(from.pool);
+      to.client = std::exchange(from.client, nullptr);
+    }
+  };
+  Owned<HeldTraits> held_;
 };
 
 class ClientPool : public std::enable_shared_from_this<ClientPool> {
@@ -219,7 +203,6 @@ class ClientPool : public std::enable_shared_from_this<ClientPool> {
       const std::string& uri_text,
       std::optional<std::chrono::milliseconds> budget,
       std::optional<std::chrono::milliseconds> socket_timeout = std::nullopt);
-  ~ClientPool();
   ClientPool(const ClientPool&) = delete;
   ClientPool& operator=(const ClientPool&) = delete;
 
@@ -228,9 +211,12 @@ class ClientPool : public std::enable_shared_from_this<ClientPool> {
 
  private:
   friend class Entry;
-  ClientPool(mongoc_uri_t* uri, mongoc_client_pool_t* pool) : uri_(uri), pool_(pool) {}
-  mongoc_uri_t* uri_;
-  mongoc_client_pool_t* pool_;
+  using Uri = DriverPtr<mongoc_uri_t, mongoc_uri_destroy>;
+  using Pool = DriverPtr<mongoc_client_pool_t, mongoc_client_pool_destroy>;
+  ClientPool(Uri uri, Pool pool) : uri_(std::move(uri)), pool_(std::move(pool)) {}
+  // Declared in this order so that the pool is destroyed before its URI.
+  Uri uri_;
+  Pool pool_;
 };
 
 }  // namespace data_save::mongo

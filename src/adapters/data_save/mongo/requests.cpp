@@ -1,6 +1,7 @@
 #include "adapters/data_save/mongo/requests.h"
 
 #include "lib_util/log/format.h"
+#include "lib_util/log/logger.h"
 
 namespace data_save::mongo {
 namespace {
@@ -25,10 +26,74 @@ lib_util::Error Unbuilt(std::initializer_list<const BsonDoc*> docs) {
   return {};
 }
 
+// Opens `cursor` with `open` and answers its first document (null at the end
+// or on error), opening it again when the first attempt sent nothing.
+template <class Open>
+DocView OpenFirst(const Open& open, Cursor& cursor) {
+  return RetryIfNothingSent(
+      [&] {
+        cursor = open();
+        return cursor.Next();
+      },
+      [&](DocView first) { return first == nullptr && cursor.NothingSent(); });
+}
+
 BsonDoc UpsertOpts(bool upsert) {
   BsonDoc opts;
   if (upsert) opts.Bool("upsert", true);
   return opts;
+}
+
+// The driver's replace_one, update_one and update_many.
+using UpdateFn = bool (*)(mongoc_collection_t*,
+                          const bson_t* filter,
+                          const bson_t* change,
+                          const bson_t* opts,
+                          bson_t* reply,
+                          bson_error_t* err);
+// The driver's delete_one and delete_many.
+using DeleteFn = bool (*)(mongoc_collection_t*,
+                          const bson_t* filter,
+                          const bson_t* opts,
+                          bson_t* reply,
+                          bson_error_t* err);
+
+// Sends a replace or an update of the documents `filter` matches, with the
+// driver's options `opts` (none when null), and reads the reply.
+lib_util::Result<UpdateResult> SendUpdate(UpdateFn send,
+                                          const Collection& c,
+                                          const BsonDoc& filter,
+                                          const BsonDoc& change,
+                                          DocView opts) {
+  if (auto unbuilt = Unbuilt({&filter, &change})) return {UpdateResult{}, unbuilt};
+  BsonDoc reply;
+  bson_error_t err;
+  bool ok = SendOnce(
+      [&] {
+        reply = BsonDoc();
+        return send(c.get(), filter.view(), change.view(), opts, reply.get(), &err);
+      },
+      &err);
+  if (!ok) return {UpdateResultOf(reply), c.ToError(err)};
+  return {UpdateResultOf(reply), {}};
+}
+
+// Sends a delete of the documents `filter` matches and reads the reply.
+lib_util::Result<DeleteResult> SendDelete(DeleteFn send,
+                                          const Collection& c,
+                                          const BsonDoc& filter) {
+  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
+  BsonDoc reply;
+  bson_error_t err;
+  bool ok = SendOnce(
+      [&] {
+        reply = BsonDoc();
+        return send(c.get(), filter.view(), nullptr, reply.get(), &err);
+      },
+      &err);
+  DeleteResult r{IntOf(reply.view(), "deletedCount")};
+  if (!ok) return {r, c.ToError(err)};
+  return {r, {}};
 }
 
 }  // namespace
@@ -55,88 +120,29 @@ lib_util::Result<UpdateResult> ReplaceOne(const Collection& c,
                                           const BsonDoc& filter,
                                           const BsonDoc& replacement,
                                           bool upsert) {
-  if (auto unbuilt = Unbuilt({&filter, &replacement})) return {UpdateResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  BsonDoc opts = UpsertOpts(upsert);
-  if (!SendOnce(
-          [&] {
-            reply = BsonDoc();
-            return mongoc_collection_replace_one(
-                c.get(), filter.view(), replacement.view(), opts.view(), reply.get(), &err);
-          },
-          &err)) {
-    return {UpdateResultOf(reply), c.ToError(err)};
-  }
-  return {UpdateResultOf(reply), {}};
+  return SendUpdate(
+      mongoc_collection_replace_one, c, filter, replacement, UpsertOpts(upsert).view());
 }
 
 lib_util::Result<UpdateResult> UpdateOne(const Collection& c,
                                          const BsonDoc& filter,
                                          const BsonDoc& update,
                                          bool upsert) {
-  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  BsonDoc opts = UpsertOpts(upsert);
-  if (!SendOnce(
-          [&] {
-            reply = BsonDoc();
-            return mongoc_collection_update_one(
-                c.get(), filter.view(), update.view(), opts.view(), reply.get(), &err);
-          },
-          &err)) {
-    return {UpdateResultOf(reply), c.ToError(err)};
-  }
-  return {UpdateResultOf(reply), {}};
+  return SendUpdate(mongoc_collection_update_one, c, filter, update, UpsertOpts(upsert).view());
 }
 
 lib_util::Result<UpdateResult> UpdateMany(const Collection& c,
                                           const BsonDoc& filter,
                                           const BsonDoc& update) {
-  if (auto unbuilt = Unbuilt({&filter, &update})) return {UpdateResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  if (!SendOnce(
-          [&] {
-            reply = BsonDoc();
-            return mongoc_collection_update_many(
-                c.get(), filter.view(), update.view(), nullptr, reply.get(), &err);
-          },
-          &err)) {
-    return {UpdateResultOf(reply), c.ToError(err)};
-  }
-  return {UpdateResultOf(reply), {}};
+  return SendUpdate(mongoc_collection_update_many, c, filter, update, nullptr);
 }
 
 lib_util::Result<DeleteResult> DeleteOne(const Collection& c, const BsonDoc& filter) {
-  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  bool ok = SendOnce(
-      [&] {
-        reply = BsonDoc();
-        return mongoc_collection_delete_one(c.get(), filter.view(), nullptr, reply.get(), &err);
-      },
-      &err);
-  DeleteResult r{IntOf(reply.view(), "deletedCount")};
-  if (!ok) return {r, c.ToError(err)};
-  return {r, {}};
+  return SendDelete(mongoc_collection_delete_one, c, filter);
 }
 
 lib_util::Result<DeleteResult> DeleteMany(const Collection& c, const BsonDoc& filter) {
-  if (auto unbuilt = Unbuilt({&filter})) return {DeleteResult{}, unbuilt};
-  BsonDoc reply;
-  bson_error_t err;
-  bool ok = SendOnce(
-      [&] {
-        reply = BsonDoc();
-        return mongoc_collection_delete_many(c.get(), filter.view(), nullptr, reply.get(), &err);
-      },
-      &err);
-  DeleteResult r{IntOf(reply.view(), "deletedCount")};
-  if (!ok) return {r, c.ToError(err)};
-  return {r, {}};
+  return SendDelete(mongoc_collection_delete_many, c, filter);
 }
 
 lib_util::Result<int64_t> CountDocuments(const Collection& c, const BsonDoc& filter) {
@@ -188,14 +194,6 @@ lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec) {
   return {};
 }
 
-lib_util::Result<std::vector<BsonDoc>> Indexes(const Collection& c) {
-  Cursor cursor(mongoc_collection_find_indexes_with_opts(c.get(), nullptr));
-  std::vector<BsonDoc> out;
-  while (DocView doc = cursor.Next()) out.emplace_back(doc);
-  lib_util::Error err = cursor.Err();
-  return {std::move(out), std::move(err)};
-}
-
 lib_util::Error Drop(const Collection& c) {
   bson_error_t err;
   if (!mongoc_collection_drop(c.get(), &err)) return ToError(err);
@@ -233,12 +231,8 @@ lib_util::Result<BsonDoc> FindOne(const Collection& c, const BsonDoc& filter) {
     return Cursor(mongoc_collection_find_with_opts(c.get(), filter.view(), opts.view(), nullptr),
                   c.server());
   };
-  Cursor cursor = open();
-  const bson_t* first = cursor.Next();
-  if (first == nullptr && cursor.NothingSent()) {
-    cursor = open();
-    first = cursor.Next();
-  }
+  Cursor cursor(nullptr);
+  DocView first = OpenFirst(open, cursor);
   if (first != nullptr) return {BsonDoc(first), lib_util::Error()};
   if (auto err = cursor.Err()) return {BsonDoc(), err};
   return {BsonDoc(), lib_util::ErrNoDocuments()};
@@ -267,13 +261,14 @@ FindCursor::FindCursor(const Collection& c, const BsonDoc& filter, const BsonDoc
 FindCursor::FindCursor(const std::function<Cursor()>& open, lib_util::Error unbuilt)
     : cursor_(nullptr), find_error_(std::move(unbuilt)) {
   if (find_error_) return;
-  cursor_ = open();
-  first_ = cursor_.Next();
-  if (!first_ && cursor_.NothingSent()) {
-    cursor_ = open();
-    first_ = cursor_.Next();
-  }
+  first_ = OpenFirst(open, cursor_);
   if (!first_) find_error_ = cursor_.Err();
+}
+
+FindCursor FindOrExit(const Collection& c, const BsonDoc& filter, const BsonDoc* opts) {
+  FindCursor cursor(c, filter, opts);
+  if (cursor.find_error()) lib_util::log::FatalExit(cursor.find_error().message());
+  return cursor;
 }
 
 FindCursor FindCursor::Aggregate(const Collection& c, const BsonDoc& pipeline) {

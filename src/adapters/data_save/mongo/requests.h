@@ -52,9 +52,6 @@ lib_util::Error InsertOne(const Collection& c, const BsonDoc& doc);
 // createIndexes with the one index `spec` ({"key": ..., "name": ...}). The
 // error is the driver's text alone (ToError), without the server's address.
 lib_util::Error CreateIndex(const Collection& c, const BsonDoc& spec);
-// The collection's index documents (listIndexes), in the server's order;
-// empty without error for a collection that does not exist.
-lib_util::Result<std::vector<BsonDoc>> Indexes(const Collection& c);
 // Drops the collection; the driver's error (ToError), e.g. when it does not exist.
 lib_util::Error Drop(const Collection& c);
 
@@ -121,12 +118,25 @@ class FindCursor {
  private:
   // With `unbuilt` set, opens nothing and answers that error. Otherwise opens
   // the cursor and reads its first answer, opening it again when the first
-  // attempt sent nothing (see SendOnce).
+  // attempt sent nothing (see RetryIfNothingSent).
   FindCursor(const std::function<Cursor()>& open, lib_util::Error unbuilt);
   Cursor cursor_;
   DocView first_ = nullptr;
   lib_util::Error find_error_;
 };
+
+// The find of a read that may not fail: a failed request (find_error) is
+// logged at fatal level and ends the process; otherwise the cursor answers
+// as FindCursor's.
+FindCursor FindOrExit(const Collection& c, const BsonDoc& filter, const BsonDoc* opts = nullptr);
+// Every document `filter` matches, read into records (ReadAll) through
+// FindOrExit; a filter that could not be built is not sent and its error is
+// answered.
+template <class R>
+lib_util::Result<std::vector<R>> ReadAllOrExit(const Collection& c, const BsonDoc& filter) {
+  if (filter.error()) return {{}, filter.error()};
+  return FindOrExit(c, filter).ReadAll<R>();
+}
 
 // {"$and": [{target_key: target}, {time_key: {"$gt": after}}]}: a unit's
 // documents stamped after an instant.

@@ -1,6 +1,7 @@
 // The owning handles of mongo/: a bulk write and its one parsed reply, the
-// pooled-client entry as it moves, the database handle (its collections,
-// their indexes, its drop) and the ping.
+// pooled-client entry and a collection handle as they move, the database
+// handle (its collections, their indexes and its drop, seen through test
+// support) and the ping.
 #include "adapters/data_save/mongo/bulk_write.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +30,15 @@ using data_save::mongo::Collection;
 using data_save::mongo::Database;
 using data_save::mongo::Drop;
 using data_save::mongo::Entry;
-using data_save::mongo::Indexes;
 using data_save::mongo::kMaxDocumentBytes;
 using data_save::mongo::PingWithin;
 using lib_util::IsDuplicateKey;
 
 namespace {
 
+using test_support::CollectionNames;
+using test_support::DropDatabase;
+using test_support::Indexes;
 using test_support::RawMongo;
 
 std::shared_ptr<ClientPool> TestPool(const std::string& host = "127.0.0.1") {
@@ -317,6 +320,22 @@ TEST(EntryMove, AClientMovedTwiceGoesBackToItsPoolOnce) {
   EXPECT_EQ(distinct.size(), taken.size());
 }
 
+// A collection handle moves and is assigned as the other handles: the handle
+// moved into or assigned to works on the moved collection (the one it held
+// before is freed), the moved-from handle holds none.
+TEST(CollectionMove, AHandleMovedOrAssignedKeepsItsCollection) {
+  auto pool = TestPool();
+  auto entry = pool->Acquire();
+  Collection a = entry.GetCollection("unused", "first");
+  Collection b(std::move(a));
+  EXPECT_EQ(a.get(), nullptr);
+  Collection c = entry.GetCollection("unused", "second");
+  c = std::move(b);
+  EXPECT_EQ(b.get(), nullptr);
+  EXPECT_EQ(c.Name(), "first");
+  EXPECT_EQ(c.server(), entry.Server());
+}
+
 TEST(EntryPing, AnswersTheServerOrTheDriverError) {
   EXPECT_FALSE(TestPool()->Acquire().Ping());
   EXPECT_FALSE(TestPool()->Acquire().Ping(/*primary=*/true));
@@ -361,20 +380,20 @@ TEST(DatabaseHandle, ListsWhatExistsAndDropsTheWholeDatabase) {
   auto pool = TestPool();
   auto entry = pool->Acquire();
   Database handle = entry.GetDatabase(db);
-  auto [none, none_err] = handle.CollectionNames();
+  auto [none, none_err] = CollectionNames(handle);
   EXPECT_THAT(none_err, IsOk());
   EXPECT_TRUE(none.empty());
   auto [no_index, no_index_err] = Indexes(entry.GetCollection(db, "items"));
   EXPECT_THAT(no_index_err, IsOk());
   EXPECT_TRUE(no_index.empty());
-  EXPECT_THAT(handle.Drop(), IsOk()) << "a missing database";
+  EXPECT_THAT(DropDatabase(handle), IsOk()) << "a missing database";
 
   BsonDoc key, spec;
   key.Int32("id", 1);
   spec.Doc("key", key).Text("name", "id_1");
   ASSERT_THAT(CreateIndex(entry.GetCollection(db, "items"), spec), IsOk());
   ASSERT_THAT(handle.CreateCollection("other"), IsOk());
-  auto [names, names_err] = handle.CollectionNames();
+  auto [names, names_err] = CollectionNames(handle);
   EXPECT_THAT(names_err, IsOk());
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
             (std::set<std::string>{"items", "other"}));
@@ -384,8 +403,8 @@ TEST(DatabaseHandle, ListsWhatExistsAndDropsTheWholeDatabase) {
   for (const auto& idx : indexes) index_names.insert(test_support::ValueJson(idx, "name"));
   EXPECT_EQ(index_names, (std::set<std::string>{"\"_id_\"", "\"id_1\""}));
 
-  EXPECT_THAT(handle.Drop(), IsOk());
-  EXPECT_TRUE(handle.CollectionNames().first.empty()) << "every collection went with it";
+  EXPECT_THAT(DropDatabase(handle), IsOk());
+  EXPECT_TRUE(CollectionNames(handle).first.empty()) << "every collection went with it";
 }
 
 }  // namespace
