@@ -51,13 +51,7 @@ Fail AppendValue(bson_t* b, std::string_view key, const T& v, unsigned fl) {
     if (inner) return Under(key, std::move(inner));
     return end;
   } else if constexpr (IsList<T>::value || IsVector<T>::value) {
-    bool nil;
-    if constexpr (IsList<T>::value) {
-      nil = v.IsNil();
-    } else {
-      nil = v.empty();
-    }
-    if (nil) return AppendNull(b, key);
+    if (ListIsNull(v)) return AppendNull(b, key);
     bson_t child;
     if (auto f = BeginChild(b, key, true, &child)) return f;
     Fail inner;

@@ -44,13 +44,7 @@ nlohmann::ordered_json JsonValue(const T& v, unsigned fl) {
     JsonFields(v, obj);
     return obj;
   } else if constexpr (IsList<T>::value || IsVector<T>::value) {
-    bool nil;
-    if constexpr (IsList<T>::value) {
-      nil = v.IsNil();
-    } else {
-      nil = v.empty();
-    }
-    if (nil) return J(nullptr);
+    if (ListIsNull(v)) return J(nullptr);
     J arr = J::array();
     for (const auto& item : v) arr.push_back(JsonValue(item, fl));
     return arr;

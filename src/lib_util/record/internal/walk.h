@@ -94,6 +94,17 @@ bool EnumFromName(std::string_view name, E& out) {
   return false;
 }
 
+// Whether a list is written as null (in documents and JSON): a never-filled
+// List, or an empty std::vector.
+template <class T>
+bool ListIsNull(const T& v) {
+  if constexpr (IsList<T>::value) {
+    return v.IsNil();
+  } else {
+    return v.empty();
+  }
+}
+
 // Empty in the sense of omit-when-empty and of secrets: false, 0, "", the
 // zero instant, an empty list, an Any holding nothing. Records never are.
 template <class T>
