@@ -72,7 +72,7 @@ ControllerConfig MakeController() {
   return c;
 }
 
-class StartConnectionTest : public data_save::StoreTest {
+class StartConnectionTest : public test_support::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

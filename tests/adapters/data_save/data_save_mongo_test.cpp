@@ -15,9 +15,9 @@ namespace mongo = data_save::mongo;
 using data_save::CheckFieldName;
 using data_save::InitDatabaseMongo;
 using data_save::mongoCtx;
-using data_save::StoreTest;
 using data_save::TablesDb;
 using data_save::tablesName;
+using test_support::StoreTest;
 
 namespace {
 

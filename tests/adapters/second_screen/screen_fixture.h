@@ -58,7 +58,7 @@ Card MakeCard(const std::string& type, const std::string& id, const std::string&
   return c;
 }
 
-class ScreenTest : public data_save::StoreTest {
+class ScreenTest : public test_support::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

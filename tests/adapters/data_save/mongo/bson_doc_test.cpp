@@ -73,7 +73,7 @@ TEST(BsonDoc, TheFirstErrorStaysAndTravelsIntoTheDocumentsHoldingIt) {
   EXPECT_THAT(good.error(), IsOk());
 }
 
-class UnbuiltDocumentTest : public data_save::StoreTest {};
+class UnbuiltDocumentTest : public test_support::StoreTest {};
 
 TEST_F(UnbuiltDocumentTest, NoRequestSendsADocumentThatLostAnElement) {
   const std::string coll_name = "gauge_list";
