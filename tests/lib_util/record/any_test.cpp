@@ -14,10 +14,12 @@
 
 using test_support::IsOk;
 
-namespace record_test {
+namespace lib_util_test {
 namespace {
 
-using namespace test_support;
+using test_support::Canon;
+using test_support::Doc;
+using test_support::Parse;
 
 using lib_util::record::Any;
 using lib_util::record::Opaque;
@@ -173,4 +175,4 @@ TEST(GenericMap, NestingIsBoundedWhereMongoDbStopsStoring) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace lib_util_test
