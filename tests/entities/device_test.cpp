@@ -22,6 +22,12 @@ namespace {
 
 namespace rec = lib_util::record;
 using entities::IDevice;
+using test_support::Canon;
+using test_support::CanonOf;
+using test_support::Doc;
+using test_support::DocumentOf;
+using test_support::kTestTime;
+using test_support::Parse;
 
 TEST(DeviceRecords, DeviceStoredShape) {
   EXPECT_EQ(DocumentOf(Head("measure")), CanonOf("{" + HeadKeys("measure") + "}"));
