@@ -18,9 +18,15 @@ namespace second_screen_test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace second_screen;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using second_screen::ENTER;
+using second_screen::EXECUTE_EXPORT;
+using second_screen::EXPORT_CONFIG;
+using second_screen::exportConfig;
+using second_screen::importConfig;
+using second_screen::OnButtonAction;
+using second_screen::StepResult;
 
 class UsbPagesTest : public ScreenTest {
  protected:
