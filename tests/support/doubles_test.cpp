@@ -12,6 +12,7 @@
 
 using test_support::IsOk;
 
+namespace support_test {
 namespace {
 
 using lib_util::Error;
@@ -112,3 +113,4 @@ TEST(FakeModemDouble, AnswersTheGivenStatusAndCountsSignalInfo) {
 }
 
 }  // namespace
+}  // namespace support_test

@@ -15,6 +15,7 @@
 #include "support/mongo_db.h"
 #include "support/process.h"
 
+namespace screensim_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -613,3 +614,4 @@ TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
 }
 
 }  // namespace
+}  // namespace screensim_test
