@@ -269,6 +269,7 @@ TEST_F(ScreenTest, RebootRunsTheRebootProgramBetweenItsTexts) {
   auto runs = runner.Runs();
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].program, "oled_screen");
+  ASSERT_FALSE(runs[0].args.empty());
   EXPECT_EQ(runs[0].args.back(), "Rebooting...");
   EXPECT_EQ(runs[1].program, "reboot");
   EXPECT_TRUE(runs[1].args.empty());

@@ -101,6 +101,7 @@ TEST(GenericMap, NullsInsideArraysKeepTheirPlace) {
 
   Any::Document again;
   ASSERT_FALSE(rec::DocumentFromBson(back.get(), again));
+  ASSERT_GE(again.size(), 4u);
   EXPECT_EQ(again[0].second, map[0].second) << "read back as [1, null, 2], not [1, 2]";
   EXPECT_EQ(again[3].second, map[3].second);
 
