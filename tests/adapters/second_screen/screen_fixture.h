@@ -31,7 +31,9 @@
 namespace second_screen_test {
 
 using lib_util::Instant;
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""h;
+using std::chrono_literals::operator""min;
+using std::chrono_literals::operator""s;
 using Texts = std::vector<std::string>;
 
 // 2024-05-01T08:00:00Z
