@@ -19,7 +19,11 @@ using test_support::IsOk;
 namespace entities_test {
 namespace {
 
-using namespace test_support;
+using test_support::CanonOf;
+using test_support::Doc;
+using test_support::DocumentOf;
+using test_support::kTestTime;
+using test_support::Parse;
 
 using entities::Alarm;
 using lib_util::Instant;

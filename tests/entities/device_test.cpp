@@ -22,6 +22,12 @@ namespace {
 
 namespace rec = lib_util::record;
 using entities::IDevice;
+using test_support::Canon;
+using test_support::CanonOf;
+using test_support::Doc;
+using test_support::DocumentOf;
+using test_support::kTestTime;
+using test_support::Parse;
 
 TEST(DeviceRecords, DeviceStoredShape) {
   EXPECT_EQ(DocumentOf(Head("measure")), CanonOf("{" + HeadKeys("measure") + "}"));
@@ -235,8 +241,10 @@ TEST(DeviceRecords, JsonKeysEqualDocumentKeys) {
   EXPECT_EQ(Canon(nothing.get()), CanonOf("{}"));
 }
 
-// Reads `doc` back into a record of the kind `like` holds.
-IDevice ReadBsonAs(const IDevice& like, const bson_t* doc) {
+// Reads a record of the kind `like` holds with `read` (a call of the record
+// reader, on the record to fill), checking that the read succeeds.
+template <class Read>
+IDevice ReadAs(const IDevice& like, Read read) {
   return std::visit(
       [&](const auto& r) -> IDevice {
         using T = std::decay_t<decltype(r)>;
@@ -244,22 +252,7 @@ IDevice ReadBsonAs(const IDevice& like, const bson_t* doc) {
           return IDevice{};
         } else {
           T out;
-          EXPECT_THAT(rec::FromBson(doc, out), IsOk());
-          return IDevice(out);
-        }
-      },
-      like.value());
-}
-
-IDevice ReadJsonAs(const IDevice& like, const nlohmann::json& j) {
-  return std::visit(
-      [&](const auto& r) -> IDevice {
-        using T = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return IDevice{};
-        } else {
-          T out;
-          EXPECT_THAT(rec::FromJson(j, out), IsOk());
+          EXPECT_THAT(read(out), IsOk());
           return IDevice(out);
         }
       },
@@ -288,10 +281,10 @@ TEST(DeviceRecords, RoundTripThroughBsonAndJson) {
     SCOPED_TRACE(name);
     Doc doc;
     ASSERT_THAT(entities::ToBson(d, doc.get()), IsOk());
-    EXPECT_EQ(ReadBsonAs(d, doc.get()), d);
+    EXPECT_EQ(ReadAs(d, [&](auto& out) { return rec::FromBson(doc.get(), out); }), d);
     // Through the JSON text, as it travels.
-    auto text = entities::ToJson(d).dump();
-    EXPECT_EQ(ReadJsonAs(d, nlohmann::json::parse(text)), d);
+    const auto j = nlohmann::json::parse(entities::ToJson(d).dump());
+    EXPECT_EQ(ReadAs(d, [&](auto& out) { return rec::FromJson(j, out); }), d);
   }
 
   entities::GaugeCalibre g{"SG-7", {0.5, 2.25}, kTestTime, {}};

@@ -12,7 +12,9 @@
 namespace entities_test {
 namespace {
 
-using namespace test_support;
+using test_support::DocumentOf;
+using test_support::Want;
+using test_support::WantJson;
 namespace rec = lib_util::record;
 
 using entities::Equipment;

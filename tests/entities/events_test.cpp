@@ -22,7 +22,12 @@ using testing::Not;
 namespace entities_test {
 namespace {
 
-using namespace test_support;
+using test_support::DocToRead;
+using test_support::DocumentOf;
+using test_support::ExpectRoundTrip;
+using test_support::T;
+using test_support::Want;
+using test_support::WantJson;
 namespace rec = lib_util::record;
 
 using entities::ConfigChange;

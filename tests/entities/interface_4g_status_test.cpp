@@ -19,6 +19,7 @@
 using test_support::IsOk;
 using testing::Not;
 
+namespace entities_test {
 namespace {
 
 using interface_4g::Interface4GStatus;
@@ -155,3 +156,4 @@ TEST(Interface4GStatusRecord, JsonForm) {
 }
 
 }  // namespace
+}  // namespace entities_test

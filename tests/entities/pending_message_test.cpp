@@ -20,7 +20,11 @@ using testing::Not;
 namespace entities_test {
 namespace {
 
-using namespace test_support;
+using test_support::CanonOf;
+using test_support::Doc;
+using test_support::DocumentOf;
+using test_support::kTestTime;
+using test_support::Parse;
 
 using entities::PendingMessage;
 using lib_util::Instant;

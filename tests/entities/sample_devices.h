@@ -17,8 +17,6 @@
 
 namespace entities_test {
 
-using namespace test_support;
-
 inline entities::Device Head(const std::string& type) {
   entities::Device d;
   d.Name = "card A";
@@ -31,7 +29,7 @@ inline entities::Device Head(const std::string& type) {
   d.MacAddress = "aa:bb:cc:00:11:22";
   d.SerialNumber = "SN42";
   d.IsReady = true;
-  d.LastMessageReceivedAt = kTestTime;
+  d.LastMessageReceivedAt = test_support::kTestTime;
   return d;
 }
 
@@ -120,7 +118,7 @@ inline entities::ControllerConfig Controller() {
   c.MacAddressWifi = "aa:bb:cc:00:00:02";
   c.MacAddressModem = "aa:bb:cc:00:00:03";
   c.Mask = "255.255.255.0";
-  c.LastInteraction = kTestTime;
+  c.LastInteraction = test_support::kTestTime;
   c.Gateway = "192.168.1.1";
   c.MqttHost = "broker.test";
   c.MqttFallbackHost = "broker2.test";

@@ -25,6 +25,8 @@ namespace {
 
 namespace rec = lib_util::record;
 namespace log = lib_util::log;
+using test_support::Doc;
+using test_support::DocumentOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 

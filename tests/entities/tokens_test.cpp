@@ -15,7 +15,12 @@ using test_support::IsOk;
 namespace entities_test {
 namespace {
 
-using namespace test_support;
+using test_support::DocToRead;
+using test_support::DocumentOf;
+using test_support::ExpectRoundTrip;
+using test_support::T;
+using test_support::Want;
+using test_support::WantJson;
 namespace rec = lib_util::record;
 
 using entities::ListOfBlackListedTokens;

@@ -10,8 +10,19 @@
 
 #include "support/error_matchers.h"
 
-namespace lib_util {
+namespace lib_util_test {
 namespace {
+
+using lib_util::ElementDoesNotExists;
+using lib_util::ErrNoDocuments;
+using lib_util::Error;
+using lib_util::IsDuplicateKey;
+using lib_util::IsElementDoesNotExists;
+using lib_util::IsNoDocuments;
+using lib_util::IsUnreachable;
+using lib_util::kDriverServerSelectionDomain;
+using lib_util::kDriverStreamDomain;
+using lib_util::kDuplicateKeyCode;
 
 using test_support::IsOk;
 using testing::Not;
@@ -109,4 +120,4 @@ TEST(ErrorMatchers, AFailedCheckShowsTheError) {
 }
 
 }  // namespace
-}  // namespace lib_util
+}  // namespace lib_util_test

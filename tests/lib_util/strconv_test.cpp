@@ -11,8 +11,10 @@
 
 using test_support::IsOk;
 
-namespace lib_util {
+namespace lib_util_test {
 namespace {
+
+using lib_util::ParseInt;
 
 TEST(ParseInt, DecimalWithOptionalSignOnly) {
   struct Case {
@@ -42,4 +44,4 @@ TEST(ParseInt, DecimalWithOptionalSignOnly) {
 }
 
 }  // namespace
-}  // namespace lib_util
+}  // namespace lib_util_test

@@ -6,8 +6,10 @@
 
 #include <string>
 
-namespace lib_util {
+namespace lib_util_test {
 namespace {
+
+using lib_util::Utf8Sequence;
 
 TEST(Utf8Sequence, LengthOrTheIllFormedSubpart) {
   struct Case {
@@ -40,4 +42,4 @@ TEST(Utf8Sequence, LengthOrTheIllFormedSubpart) {
 }
 
 }  // namespace
-}  // namespace lib_util
+}  // namespace lib_util_test

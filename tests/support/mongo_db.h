@@ -16,6 +16,28 @@ namespace test_support {
 
 using data_save::mongo::BsonDoc;
 
+// The collections of a controller database, as a persistence context creates
+// them at start ("advices" comes only with its first insert).
+inline const std::vector<std::string> kCollections = {"controller",
+                                                      "devices",
+                                                      "equipments",
+                                                      "average_output_data_unit",
+                                                      "output_data_unit",
+                                                      "events",
+                                                      "local_storage",
+                                                      "black_listed_tokens",
+                                                      "pending_message",
+                                                      "alerts",
+                                                      "gauge_list"};
+// The collections a configuration export writes to the USB key, in its order.
+inline const std::vector<std::string> kExportedCollections = {"controller",
+                                                              "equipments",
+                                                              "devices",
+                                                              "events",
+                                                              "average_output_data_unit",
+                                                              "output_data_unit",
+                                                              "gauge_list"};
+
 // A database name unique to this process and call, starting with the hint
 // (e.g. the test's name), at most 60 characters.
 std::string UniqueDbName(std::string_view hint);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "adapters/data_save/mongo/client.h"
+#include "support/process.h"
 
 extern char** environ;
 
@@ -78,9 +79,7 @@ std::string PrivateServer::Start() {
     args = {FindOnPath("java"), "-Xmx512m", "-cp", cp, "standin.Main", host_, "27017"};
     if (keep_data_) args.push_back(data_dir_ + "/data.h2");
   }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = PointersTo(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   std::string log = data_dir_ + "/server.log";

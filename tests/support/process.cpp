@@ -75,13 +75,6 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::string>& extra)
   return env;
 }
 
-std::vector<char*> PointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> ptrs;
-  for (auto& t : texts) ptrs.push_back(t.data());
-  ptrs.push_back(nullptr);
-  return ptrs;
-}
-
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void ChildExec(const char* path,
                             char* const* argv,
@@ -128,6 +121,13 @@ void WaitChild(pid_t pid, ProcessResult& result) {
 }
 
 }  // namespace
+
+std::vector<char*> PointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> ptrs;
+  for (auto& t : texts) ptrs.push_back(t.data());
+  ptrs.push_back(nullptr);
+  return ptrs;
+}
 
 ProcessResult RunProcess(const std::string& path,
                          const std::vector<std::string>& args,

@@ -41,4 +41,8 @@ ProcessResult RunProcess(const std::string& path,
                          const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
+// An argv-style array for exec or posix_spawn: a pointer to each text, then a
+// null pointer; valid while `texts` is unchanged.
+std::vector<char*> PointersTo(std::vector<std::string>& texts);
+
 }  // namespace test_support

@@ -13,10 +13,13 @@
 
 #include "support/error_matchers.h"
 
-namespace test_support {
+namespace support_test {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+using test_support::RunProcess;
 
 class RunProcessTest : public ::testing::Test {
  protected:
@@ -124,4 +127,4 @@ TEST_F(RunProcessTest, ConcurrentRunsDoNotShareDescriptors) {
 }
 
 }  // namespace
-}  // namespace test_support
+}  // namespace support_test

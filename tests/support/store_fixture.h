@@ -6,20 +6,20 @@
 #include "adapters/data_save/data_save_mongo.h"
 #include "support/mongo_db.h"
 
-namespace data_save {
+namespace test_support {
 
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    db = test_support::UniqueDbName(info->name());
-    ctx = InitDatabaseMongo("127.0.0.1", db);
+    db = UniqueDbName(info->name());
+    ctx = data_save::InitDatabaseMongo("127.0.0.1", db);
   }
   void TearDown() override { raw.DropDatabase(db); }
 
   std::string db;
   std::shared_ptr<apis::GlobalPersistence> ctx;
-  test_support::RawMongo raw;
+  RawMongo raw;
 };
 
-}  // namespace data_save
+}  // namespace test_support

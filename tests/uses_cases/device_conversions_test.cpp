@@ -17,14 +17,21 @@
 
 using test_support::IsOk;
 
-namespace entities_test {
+namespace uses_cases_test {
 namespace {
 
 namespace rec = lib_util::record;
 using entities::IDevice;
+using entities_test::Controller;
+using entities_test::Energy;
+using entities_test::Gpio;
+using entities_test::Head;
+using entities_test::Measure;
 using Kind = entities::IDevice::Kind;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using test_support::Doc;
+using test_support::kTestTime;
 using uses_cases::CreateFromMap;
 
 // A device as the device store reads it: the stored document (with the
@@ -209,4 +216,4 @@ TEST(IDeviceConversions, IDeviceToModuleGpioAlwaysLogsTheValue) {
 }
 
 }  // namespace
-}  // namespace entities_test
+}  // namespace uses_cases_test

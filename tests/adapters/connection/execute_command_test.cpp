@@ -44,6 +44,7 @@ TEST(ExecuteCommand, LogsTheProgramAndItsOutputButNeverTheArguments) {
   ASSERT_THAT(err2, Not(IsOk()));
   EXPECT_EQ(err2.message(), "/sbin/route: exit status 1");
 
+  ASSERT_FALSE(runner.Runs().empty());
   EXPECT_EQ(runner.Runs()[0].args, (Args{"start", "secret-unit-arg"}));
   EXPECT_EQ(sink.Messages(Level::Info),
             (Args{"Exec: systemctl",

@@ -73,7 +73,7 @@ ControllerConfig MakeController() {
   return c;
 }
 
-class StartConnectionTest : public data_save::StoreTest {
+class StartConnectionTest : public test_support::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
@@ -411,7 +411,9 @@ TEST_F(StartConnectionTest, UnreadableControllerRunsNothingAndSavesNothing) {
     bson_copy_to_excluding_noinit(doc.view(), stored.get(), "mqtt_host", nullptr);
     stored.Int32("mqtt_host", 1883);
     raw.Insert(db, "controller", stored);
-    std::string before = raw.Find(db, "controller").at(0).Json();
+    auto seeded = raw.Find(db, "controller");
+    ASSERT_EQ(seeded.size(), 1u) << "the seeded record was not stored";
+    const std::string before = seeded[0].Json();
     CaptureSink sink;
 
     connection::StartConnection(*ctx, std::make_shared<FakeModem>());

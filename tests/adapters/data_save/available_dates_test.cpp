@@ -24,7 +24,7 @@ using data_save::LoadZone;
 using data_save::mongoCtx;
 using data_save::ParseCivilDay;
 using data_save::StartOfDay;
-using data_save::StoreTest;
+using test_support::StoreTest;
 
 namespace {
 

@@ -19,7 +19,7 @@ using test_support::IsOk;
 
 namespace data_save_test {
 
-using data_save::StoreTest;
+using test_support::StoreTest;
 
 namespace {
 

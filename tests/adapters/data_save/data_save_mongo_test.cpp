@@ -4,6 +4,7 @@
 #include "lib_util/log/capture_sink.h"
 #include "store_helpers.h"
 #include "support/error_matchers.h"
+#include "support/mongo_db.h"
 #include "support/store_fixture.h"
 
 using test_support::IsOk;
@@ -15,9 +16,9 @@ namespace mongo = data_save::mongo;
 using data_save::CheckFieldName;
 using data_save::InitDatabaseMongo;
 using data_save::mongoCtx;
-using data_save::StoreTest;
 using data_save::TablesDb;
 using data_save::tablesName;
+using test_support::StoreTest;
 
 namespace {
 
@@ -43,17 +44,7 @@ std::map<std::string, bool> IndexesOf(const test_support::RawMongo& raw,
 void ExpectFullSchema(const test_support::RawMongo& raw,
                       const std::string& db,
                       bool with_advices = false) {
-  std::vector<std::string> want = {"controller",
-                                   "devices",
-                                   "equipments",
-                                   "average_output_data_unit",
-                                   "output_data_unit",
-                                   "events",
-                                   "local_storage",
-                                   "black_listed_tokens",
-                                   "pending_message",
-                                   "alerts",
-                                   "gauge_list"};
+  std::vector<std::string> want = test_support::kCollections;
   if (with_advices) want.push_back("advices");
   EXPECT_EQ(Sorted(raw.CollectionNames(db)), Sorted(want));
   std::map<std::string, bool> unique_id = {{"\"id_1\"", true}};
@@ -109,23 +100,12 @@ TEST_F(ContextTest, UniqueIdOnlyWhereTheIndexIs) {
 }
 
 TEST_F(ContextTest, DeleteAllEmptiesNineCollectionsAndKeepsThree) {
-  const char* all[] = {"controller",
-                       "devices",
-                       "equipments",
-                       "average_output_data_unit",
-                       "output_data_unit",
-                       "events",
-                       "local_storage",
-                       "black_listed_tokens",
-                       "pending_message",
-                       "alerts",
-                       "gauge_list",
-                       "advices"};
-  for (const char* c : all) raw.Insert(db, c, BsonDoc().Text("id", "x"));
+  std::vector<std::string> all = test_support::kCollections;
+  all.push_back("advices");
+  for (const std::string& c : all) raw.Insert(db, c, BsonDoc().Text("id", "x"));
   ctx->DeleteAll();
-  for (const char* c : all) {
-    std::string name = c;
-    bool kept = name == "controller" || name == "black_listed_tokens" || name == "advices";
+  for (const std::string& c : all) {
+    bool kept = c == "controller" || c == "black_listed_tokens" || c == "advices";
     EXPECT_EQ(raw.Count(db, c), kept ? 1 : 0) << c;
   }
   ExpectFullSchema(raw, db, /*with_advices=*/true);
@@ -139,14 +119,7 @@ TEST_F(ContextTest, NameGettersAndExportList) {
   EXPECT_EQ(ctx->GetAverageOutputDataUnitTableName(), "average_output_data_unit");
   EXPECT_EQ(ctx->GetDataBaseName(), db);
   EXPECT_EQ(tablesName().size(), 11u);
-  EXPECT_EQ(TablesDb(),
-            (std::vector<std::string>{"controller",
-                                      "equipments",
-                                      "devices",
-                                      "events",
-                                      "average_output_data_unit",
-                                      "output_data_unit",
-                                      "gauge_list"}));
+  EXPECT_EQ(TablesDb(), test_support::kExportedCollections);
 }
 
 TEST(FieldName, OperatorNamesAreRefused) {

@@ -98,6 +98,7 @@ TEST_F(DeviceStoreTest, FindByAnyFieldTypesTheDocumentByItsKind) {
   ASSERT_THAT(err, IsOk());
   ASSERT_EQ(found.kind(), IDevice::Kind::kModuleMeasure);
   EXPECT_EQ(*found.get_if<ModuleMeasure>(), m);
+  ASSERT_FALSE(sink.Messages(Level::Debug).empty());
   EXPECT_EQ(sink.Messages(Level::Debug).front(), "FindDeviceBy mac_address : mac-m1");
   EXPECT_EQ(CountPrefix(sink, Level::Debug, "Res:map["), 1);
 
@@ -144,6 +145,7 @@ TEST_F(DeviceStoreTest, FindByFieldAndTypeAnswersOnlyThatKind) {
   EXPECT_THAT(err, IsOk());
   EXPECT_EQ(DeviceIds(gpios), (std::set<std::string>{"g1", "g2", "rx"}));
   for (const auto& d : gpios) EXPECT_EQ(d.kind(), IDevice::Kind::kModuleGPIO);
+  ASSERT_FALSE(sink.Messages(Level::Debug).empty());
   EXPECT_EQ(sink.Messages(Level::Debug).front(),
             "FindDevicesByFieldAndType monitored_unit_id : u type:gpio");
   EXPECT_EQ(CountPrefix(sink, Level::Error, "Error decoding document:"), 0);

@@ -23,7 +23,7 @@ namespace data_save_test {
 
 namespace mongo = data_save::mongo;
 using data_save::mongoCtx;
-using data_save::StoreTest;
+using test_support::StoreTest;
 
 namespace {
 
@@ -314,7 +314,9 @@ TEST_F(MeasurementStoreTest, SavesInsertEveryTimeAndFindsById) {
   SaveInst("x", "u", t);
   auto docs = raw.Find(db, "output_data_unit");
   ASSERT_EQ(docs.size(), 2u);
-  EXPECT_EQ(Keys(docs[0]).front(), "_id");
+  const std::vector<std::string> keys = Keys(docs[0]);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), "_id");
   EXPECT_NE(test_support::ValueJson(docs[0], "_id"), test_support::ValueJson(docs[1], "_id"));
   EXPECT_EQ(test_support::ValueJson(docs[0], "id"), test_support::ValueJson(docs[1], "id"));
   // The line after each insertion shows the new document's "_id".

@@ -21,7 +21,7 @@ using data_save::ExecuteBulk;
 using data_save::GroupRequest;
 using data_save::mongoCtx;
 using data_save::SavePendingMessageGroups;
-using data_save::StoreTest;
+using test_support::StoreTest;
 namespace {
 
 using entities::PendingMessage;

@@ -40,7 +40,7 @@ inline entities::GaugeCalibre Gauge(const std::string& id, double zero, double t
 }
 
 // A store test whose clock says kTestTime.
-class FixedClockStoreTest : public data_save::StoreTest {
+class FixedClockStoreTest : public test_support::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

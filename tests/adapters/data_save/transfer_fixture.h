@@ -24,7 +24,7 @@
 namespace data_save_test {
 
 using data_save::InitDatabaseMongo;
-using data_save::StoreTest;
+using test_support::StoreTest;
 
 class TransferTest : public StoreTest {
  protected:

@@ -16,7 +16,7 @@ namespace data_save_test {
 
 namespace mongo = data_save::mongo;
 using data_save::mongoCtx;
-using data_save::StoreTest;
+using test_support::StoreTest;
 
 namespace {
 

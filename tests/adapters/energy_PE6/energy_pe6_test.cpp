@@ -21,11 +21,21 @@
 #include "lib_util/wifiScan/wifi_scan.h"
 #include "uses_cases/use_case_maps.h"
 
-namespace energy_pe6_test {
+namespace energy_PE6_test {
 namespace {
 
+using energy_PE6::DevPE6;
+using energy_PE6::DevPE6ToIpAddress;
+using energy_PE6::LastTimeResetEnergyActive;
+using energy_PE6::MAX_IP;
+using energy_PE6::ModeCorresponding;
+using energy_PE6::PE6_1;
+using energy_PE6::PE6_2;
+using energy_PE6::PE6_3;
+using energy_PE6::PE6_4;
+using energy_PE6::TiNumber;
+
 TEST(EnergyMeterTables, Contents) {
-  using namespace energy_PE6;
   EXPECT_EQ(static_cast<int>(PE6_1), 1);
   EXPECT_EQ(static_cast<int>(PE6_4), 4);
   EXPECT_EQ(static_cast<int>(MAX_IP), 5);
@@ -55,4 +65,4 @@ TEST(EnergyMeterTables, Contents) {
 }
 
 }  // namespace
-}  // namespace energy_pe6_test
+}  // namespace energy_PE6_test

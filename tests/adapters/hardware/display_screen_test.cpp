@@ -15,6 +15,7 @@
 using test_support::IsOk;
 using testing::Not;
 
+namespace hardware_test {
 namespace {
 
 using lib_util::log::CaptureSink;
@@ -136,3 +137,4 @@ TEST(StandByScreen, FailureIsReturnedAndLoggedOnceAtInfoLevel) {
 }
 
 }  // namespace
+}  // namespace hardware_test

@@ -9,6 +9,7 @@
 #include "lib_util/log/capture_sink.h"
 #include "uses_cases/interfaces/recording_publisher.h"
 
+namespace hardware_test {
 namespace {
 
 using interfaces::Publication;
@@ -84,3 +85,4 @@ TEST(LedsBlinking, PublisherErrorIsIgnoredAndNothingIsLogged) {
 }
 
 }  // namespace
+}  // namespace hardware_test

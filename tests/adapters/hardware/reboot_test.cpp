@@ -11,6 +11,7 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/process/recording_runner.h"
 
+namespace hardware_test {
 namespace {
 
 using lib_util::log::CaptureSink;
@@ -44,3 +45,4 @@ TEST(ExecuteReboot, AnswersTheOutputAlsoOnFailureAndLogsNothing) {
 }
 
 }  // namespace
+}  // namespace hardware_test

@@ -15,9 +15,18 @@ using test_support::IsOk;
 namespace second_screen_test {
 namespace {
 
-using namespace second_screen;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using second_screen::CONNECTION_STATE;
+using second_screen::displayConnectionDetails;
+using second_screen::displayRebootOnging;
+using second_screen::enableAccessMode;
+using second_screen::ENTER;
+using second_screen::FOURG_TEST_STATE;
+using second_screen::OnButtonAction;
+using second_screen::SCREEN_QUESTION;
+using second_screen::SignalGrade;
+using second_screen::StepResult;
 
 TEST_F(ScreenTest, ConnectionDetailsWithoutAControllerRunsNothing) {
   screen.latestState = CONNECTION_STATE;
@@ -261,6 +270,7 @@ TEST_F(ScreenTest, RebootRunsTheRebootProgramBetweenItsTexts) {
   auto runs = runner.Runs();
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].program, "oled_screen");
+  ASSERT_FALSE(runs[0].args.empty());
   EXPECT_EQ(runs[0].args.back(), "Rebooting...");
   EXPECT_EQ(runs[1].program, "reboot");
   EXPECT_TRUE(runs[1].args.empty());

@@ -26,14 +26,17 @@ namespace second_screen_test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace second_screen;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using second_screen::ENTER;
+using second_screen::OnButtonAction;
+using second_screen::SCREEN_QUESTION;
+using second_screen::SecondScreenCtx;
 
 constexpr const char* kAccessKey = "ap-Key-31337";
 constexpr const char* kWifiKey = "wifi-Key-777";
 
-class DisplayLogTest : public data_save::StoreTest {
+class DisplayLogTest : public test_support::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

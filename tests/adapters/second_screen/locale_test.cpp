@@ -10,7 +10,13 @@ using test_support::IsOk;
 namespace second_screen_test {
 namespace {
 
-using namespace second_screen;
+using second_screen::displayModuleIdent;
+using second_screen::displayUnits;
+using second_screen::ENTER;
+using second_screen::NEXT;
+using second_screen::nextInsideModuleIdent;
+using second_screen::OnButtonAction;
+using second_screen::SecondScreenCtx;
 
 // The seven titles of the ring, from state 0 with NEXT.
 Texts WalkTheRing(SecondScreenCtx& screen) {

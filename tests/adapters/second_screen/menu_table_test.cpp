@@ -13,7 +13,20 @@
 namespace second_screen_test {
 namespace {
 
-using namespace second_screen;
+using second_screen::ButtonAction;
+using second_screen::ENTER;
+using second_screen::INITIAL_STATE;
+using second_screen::INSIDE_MOD_IDEN;
+using second_screen::LED_IDENT_STATE;
+using second_screen::NEXT;
+using second_screen::NO_OP_STATE;
+using second_screen::OnButtonAction;
+using second_screen::PageFunc;
+using second_screen::RETURN;
+using second_screen::states;
+using second_screen::StateTranslation;
+using second_screen::StateValue;
+using second_screen::StepResult;
 
 TEST(MenuTable, HasTheTwentyOneStatesAndOnlyTargetsInsideIt) {
   std::set<int> keys;

@@ -13,9 +13,26 @@
 namespace second_screen_test {
 namespace {
 
-using namespace second_screen;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using second_screen::ButtonAction;
+using second_screen::CONNECTION_DETAILS;
+using second_screen::ENABLE_ACCESS_POINT;
+using second_screen::ENTER;
+using second_screen::EXECUTE_EXPORT;
+using second_screen::EXECUTE_IMPORT;
+using second_screen::FOURG_STATE_OG;
+using second_screen::INSIDE_MOD_IDEN;
+using second_screen::LED_IDENT_STATE;
+using second_screen::NEXT;
+using second_screen::OnButtonAction;
+using second_screen::RETURN;
+using second_screen::SecondScreenCtx;
+using second_screen::states;
+using second_screen::StateValue;
+using second_screen::StepResult;
+using second_screen::TimeStart;
+using second_screen::UNITS_STATE;
 
 enum class Missing { None, Database, Publisher, System, Modem };
 

@@ -32,7 +32,9 @@
 namespace second_screen_test {
 
 using lib_util::Instant;
-using namespace std::chrono_literals;
+using std::chrono_literals::operator""h;
+using std::chrono_literals::operator""min;
+using std::chrono_literals::operator""s;
 using Texts = std::vector<std::string>;
 
 // 2024-05-01T08:00:00Z
@@ -59,7 +61,7 @@ Card MakeCard(const std::string& type, const std::string& id, const std::string&
   return c;
 }
 
-class ScreenTest : public data_save::StoreTest {
+class ScreenTest : public test_support::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

@@ -24,9 +24,23 @@
 namespace second_screen_test {
 namespace {
 
-using namespace second_screen;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using second_screen::CONNECTION_STATE;
+using second_screen::displayInitial;
+using second_screen::ENTER;
+using second_screen::NEXT;
+using second_screen::OnButtonAction;
+using second_screen::RequestStandByStop;
+using second_screen::RETURN;
+using second_screen::SecondScreenCtx;
+using second_screen::SetThreadStartForTest;
+using second_screen::StandByAfterOneHour;
+using second_screen::StandByTasksRunning;
+using second_screen::StartStandByTask;
+using second_screen::TimeStart;
+using second_screen::TimeStartValue;
+using second_screen::WaitStandByTask;
 
 const std::string kScreensaver = "/usr/lib/vexmora/screensaver";
 

@@ -11,9 +11,20 @@ using test_support::IsOk;
 namespace second_screen_test {
 namespace {
 
-using namespace second_screen;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using second_screen::ButtonAction;
+using second_screen::displayModuleIdent;
+using second_screen::displayUnits;
+using second_screen::ENTER;
+using second_screen::enterInsideModuleIden;
+using second_screen::FOURG_TEST_STATE;
+using second_screen::LED_IDENT_STATE;
+using second_screen::NEXT;
+using second_screen::nextInsideModuleIdent;
+using second_screen::nextUnit;
+using second_screen::OnButtonAction;
+using second_screen::RETURN;
 
 TEST_F(ScreenTest, UnitsPageWalksTheUnitsInACircle) {
   SeedInstallation();

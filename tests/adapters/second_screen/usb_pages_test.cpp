@@ -11,6 +11,7 @@
 #include "lib_util/log/capture_sink.h"
 #include "screen_fixture.h"
 #include "support/error_matchers.h"
+#include "support/mongo_db.h"
 
 using test_support::IsOk;
 
@@ -18,9 +19,15 @@ namespace second_screen_test {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace second_screen;
 using lib_util::log::CaptureSink;
 using lib_util::log::Level;
+using second_screen::ENTER;
+using second_screen::EXECUTE_EXPORT;
+using second_screen::EXPORT_CONFIG;
+using second_screen::exportConfig;
+using second_screen::importConfig;
+using second_screen::OnButtonAction;
+using second_screen::StepResult;
 
 class UsbPagesTest : public ScreenTest {
  protected:
@@ -87,13 +94,7 @@ TEST_F(UsbPagesTest, ExportMovesTheSevenFilesOntoTheKey) {
     return lib_util::Error();
   });
   EXPECT_EQ(exportConfig(screen, ENTER), "Export done!");
-  const std::vector<std::string> tables = {"controller",
-                                           "equipments",
-                                           "devices",
-                                           "events",
-                                           "average_output_data_unit",
-                                           "output_data_unit",
-                                           "gauge_list"};
+  const std::vector<std::string>& tables = test_support::kExportedCollections;
   EXPECT_EQ(present, tables);
   ASSERT_EQ(system->CallsOf("ExecuteMv").size(), 1u);
   EXPECT_EQ(system->CallsOf("ExecuteMv")[0].args, tables);

@@ -10,6 +10,7 @@
 
 #include "languages/translations/catalog.h"
 
+namespace languages_test {
 namespace {
 
 using languages::language::Printer;
@@ -105,3 +106,4 @@ TEST(Localizer, EnglishUntilSwitchedAndSwitchableWhilePrinting) {
 }
 
 }  // namespace
+}  // namespace languages_test

@@ -10,6 +10,7 @@
 
 #include "languages/language/language.h"
 
+namespace languages_test {
 namespace {
 
 using languages::language::Printer;
@@ -195,3 +196,4 @@ TEST(Lookup, EveryTextKeepsItsKeysOuterBlanksAndHoldsNoPerCentSign) {
 }
 
 }  // namespace
+}  // namespace languages_test

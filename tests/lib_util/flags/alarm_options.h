@@ -6,10 +6,10 @@
 
 #include "lib_util/flags/flag_set.h"
 
-namespace lib_util::flags {
+namespace lib_util_test {
 
 struct AlarmOptions {
-  FlagSet set{"alarmpush"};
+  lib_util::flags::FlagSet set{"alarmpush"};
   const std::string* host = set.String("h", "localhost", "Database host IP address");
   const std::string* db = set.String("d", "glacette_db", "Database name");
   const bool* verbose = set.Bool("v", false, "Show verbose comments");
@@ -19,4 +19,4 @@ struct AlarmOptions {
   }
 };
 
-}  // namespace lib_util::flags
+}  // namespace lib_util_test

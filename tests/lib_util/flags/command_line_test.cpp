@@ -10,9 +10,11 @@
 #include "lib_util/flags/flag_set.h"
 #include "support/error_matchers.h"
 
-namespace lib_util::flags {
+namespace lib_util_test {
 namespace {
 
+using lib_util::flags::ParseCommandLine;
+using lib_util::flags::ParseResult;
 using Args = std::vector<std::string>;
 using Outcome = ParseResult::Outcome;
 
@@ -53,4 +55,4 @@ TEST(ParseCommandLine, WritesWhatTheUserSeesAndAnswersTheStatus) {
 }
 
 }  // namespace
-}  // namespace lib_util::flags
+}  // namespace lib_util_test

@@ -10,9 +10,12 @@
 #include "lib_util/flags/command_line.h"
 #include "support/error_matchers.h"
 
-namespace lib_util::flags {
+namespace lib_util_test {
 namespace {
 
+using lib_util::flags::FlagSet;
+using lib_util::flags::ParseResult;
+using lib_util::flags::Quote;
 using Args = std::vector<std::string>;
 using Outcome = ParseResult::Outcome;
 
@@ -259,4 +262,4 @@ TEST(FlagSetQuote, EscapesLikeTheParserMessages) {
 }
 
 }  // namespace
-}  // namespace lib_util::flags
+}  // namespace lib_util_test

@@ -9,10 +9,14 @@
 #include "entities/tokens.h"
 #include "support/record_shape.h"
 
-namespace entities_test {
+namespace lib_util_test {
 namespace {
 
-using namespace test_support;
+using test_support::DocumentOf;
+using test_support::ExpectRoundTrip;
+using test_support::T;
+using test_support::Want;
+using test_support::WantJson;
 namespace rec = lib_util::record;
 
 using lib_util::hardware::LocalStorage;
@@ -33,4 +37,4 @@ TEST(LocalStorageRecord, EmptyFieldsLeftOut) {
 }
 
 }  // namespace
-}  // namespace entities_test
+}  // namespace lib_util_test

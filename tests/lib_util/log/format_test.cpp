@@ -10,8 +10,11 @@
 #include "lib_util/time/instant.h"
 #include "support/error_matchers.h"
 
-namespace lib_util::log {
+namespace lib_util_test {
 namespace {
+
+using lib_util::log::Format;
+using lib_util::log::Print;
 
 struct Pair {
   std::string Name;
@@ -52,4 +55,4 @@ TEST(FormatRule, VerbsAndMismatches) {
 }
 
 }  // namespace
-}  // namespace lib_util::log
+}  // namespace lib_util_test

@@ -9,8 +9,17 @@
 #include "lib_util/log/format.h"
 #include "lib_util/time/instant.h"
 
-namespace lib_util::log {
+namespace lib_util_test {
 namespace {
+
+using lib_util::log::CaptureSink;
+using lib_util::log::Debug;
+using lib_util::log::FatalExit;
+using lib_util::log::GetLevel;
+using lib_util::log::Infof;
+using lib_util::log::Level;
+using lib_util::log::SetLevel;
+using lib_util::log::Trace;
 
 TEST(Logger, LevelsFilterStderrButSinksSeeTrace) {
   Level saved = GetLevel();
@@ -45,4 +54,4 @@ TEST(LoggerDeathTest, FatalExitWritesTheLineAndExitsWithOne) {
 }
 
 }  // namespace
-}  // namespace lib_util::log
+}  // namespace lib_util_test

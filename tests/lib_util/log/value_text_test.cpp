@@ -8,8 +8,12 @@
 #include "lib_util/log/logger.h"
 #include "lib_util/time/instant.h"
 
-namespace lib_util::log {
+namespace lib_util_test {
 namespace {
+
+using lib_util::Instant;
+using lib_util::log::FloatText;
+using lib_util::log::ValueText;
 
 TEST(ValueText, NumbersAndInstants) {
   struct Case {
@@ -32,4 +36,4 @@ TEST(ValueText, NumbersAndInstants) {
 }
 
 }  // namespace
-}  // namespace lib_util::log
+}  // namespace lib_util_test

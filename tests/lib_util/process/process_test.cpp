@@ -20,6 +20,7 @@
 using test_support::IsOk;
 using testing::Not;
 
+namespace lib_util_test {
 namespace {
 
 using lib_util::process::run_program;
@@ -300,3 +301,4 @@ TEST(RunProgram, ConcurrentChildrenInheritNoOtherPipe) {
 }
 
 }  // namespace
+}  // namespace lib_util_test

@@ -13,6 +13,7 @@
 
 using test_support::IsOk;
 
+namespace lib_util_test {
 namespace {
 
 using lib_util::process::RecordingRunner;
@@ -78,3 +79,4 @@ TEST(RecordingRunner, RecordsEveryRunOfEveryThread) {
 }
 
 }  // namespace
+}  // namespace lib_util_test

@@ -14,10 +14,12 @@
 
 using test_support::IsOk;
 
-namespace record_test {
+namespace lib_util_test {
 namespace {
 
-using namespace test_support;
+using test_support::Canon;
+using test_support::Doc;
+using test_support::Parse;
 
 using lib_util::record::Any;
 using lib_util::record::Opaque;
@@ -99,6 +101,7 @@ TEST(GenericMap, NullsInsideArraysKeepTheirPlace) {
 
   Any::Document again;
   ASSERT_FALSE(rec::DocumentFromBson(back.get(), again));
+  ASSERT_GE(again.size(), 4u);
   EXPECT_EQ(again[0].second, map[0].second) << "read back as [1, null, 2], not [1, 2]";
   EXPECT_EQ(again[3].second, map[3].second);
 
@@ -173,4 +176,4 @@ TEST(GenericMap, NestingIsBoundedWhereMongoDbStopsStoring) {
 }
 
 }  // namespace
-}  // namespace record_test
+}  // namespace lib_util_test

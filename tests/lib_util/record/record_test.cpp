@@ -22,12 +22,19 @@
 using test_support::IsOk;
 using testing::Not;
 
-namespace record_test {
+namespace lib_util_test {
+namespace {
 
-using namespace test_support;
 using lib_util::Instant;
 using lib_util::record::Any;
 using lib_util::record::List;
+using test_support::At;
+using test_support::Canon;
+using test_support::CanonOf;
+using test_support::Doc;
+using test_support::DocumentOf;
+using test_support::kTestTime;
+using test_support::Parse;
 using ::testing::HasSubstr;
 namespace rec = lib_util::record;
 
@@ -55,7 +62,7 @@ CTL_RECORD(Inner, CTL_FIELD(Label, "label", "label"), CTL_FIELD(Value, "value", 
 
 // One field of every kind.
 struct Every {
-  record_test::Head Head;
+  lib_util_test::Head Head;
   std::string Text;
   bool Flag = false;
   double D = 0;
@@ -71,9 +78,9 @@ struct Every {
   Instant When;
   Color Shade = Color::kNone;
   Mode Run = Mode::kOff;
-  record_test::Inner Nested;
+  lib_util_test::Inner Nested;
   List<std::string> Names;
-  List<record_test::Inner> Items;
+  List<lib_util_test::Inner> Items;
   std::vector<int32_t> Codes;
   Any Extra;
   std::string Password;
@@ -113,7 +120,7 @@ struct Sparse {
   double Ratio = 0;
   Instant At;
   List<int32_t> Ids;
-  record_test::Inner Sub;
+  lib_util_test::Inner Sub;
   Any Extra;
   friend bool operator==(const Sparse&, const Sparse&) = default;
 };
@@ -556,4 +563,5 @@ TEST(RecordText, LoggerUsesTheRecordForms) {
   EXPECT_THAT(lib_util::log::Format("%v", std::vector<Inner>{in, in}), "[{l 2} {l 2}]");
 }
 
-}  // namespace record_test
+}  // namespace
+}  // namespace lib_util_test

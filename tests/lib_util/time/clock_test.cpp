@@ -8,8 +8,11 @@
 #include "lib_util/strconv.h"
 #include "lib_util/time/clock.h"
 
-namespace lib_util {
+namespace lib_util_test {
 namespace {
+
+namespace clock = lib_util::clock;
+using lib_util::Instant;
 
 TEST(Clock, ReplacementsAreUsedAndRestored) {
   Instant fixed = Instant::FromUnixMillis(1000);
@@ -25,4 +28,4 @@ TEST(Clock, ReplacementsAreUsedAndRestored) {
 }
 
 }  // namespace
-}  // namespace lib_util
+}  // namespace lib_util_test

@@ -8,8 +8,11 @@
 #include "lib_util/strconv.h"
 #include "lib_util/time/clock.h"
 
-namespace lib_util {
+namespace lib_util_test {
 namespace {
+
+using lib_util::Instant;
+using lib_util::LogText;
 
 TEST(Instant, ZeroIsYearOneAndMillisecondsAreKept) {
   Instant zero;
@@ -62,4 +65,4 @@ TEST(Instant, RFC3339RoundTripsAndRejectsMalformedText) {
 }
 
 }  // namespace
-}  // namespace lib_util
+}  // namespace lib_util_test

@@ -23,6 +23,7 @@
 
 using test_support::IsOk;
 
+namespace alarmpush_test {
 namespace {
 
 using test_support::BsonDoc;
@@ -555,3 +556,4 @@ TEST(AlarmpushProcess, ServerStalledMidPassEndsThePassThenSecondRunCompletes) {
 }
 
 }  // namespace
+}  // namespace alarmpush_test

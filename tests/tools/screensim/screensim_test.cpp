@@ -15,6 +15,7 @@
 #include "support/mongo_db.h"
 #include "support/process.h"
 
+namespace screensim_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -537,6 +538,7 @@ TEST_F(ScreensimTest, ModemErrorShowsNotConnected) {
   ProcessResult r = Run({"--seed", "--modem", "80", "--modem-error"}, kTo4GTest);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   std::vector<Frame> frames = Parse(r.out);
+  ASSERT_FALSE(frames.empty()) << r.out;
   ASSERT_EQ(frames.back().state, 18) << r.out;
   ASSERT_GE(frames.back().lines.size(), 2u) << r.out;
   EXPECT_EQ(frames.back().lines[0], "5.1 Status:");
@@ -613,3 +615,4 @@ TEST(ScreensimOptions, HelpBadOptionsAndUnreachableHost) {
 }
 
 }  // namespace
+}  // namespace screensim_test

@@ -84,7 +84,7 @@ TEST(BsonDoc, ValueJsonWritesAnObjectIdAsLibbsonDoes) {
   EXPECT_EQ(data_save::mongo::ValueJson(&it), R"({ "$oid" : "65e1a0000000000000000002" })");
 }
 
-class UnbuiltDocumentTest : public data_save::StoreTest {};
+class UnbuiltDocumentTest : public test_support::StoreTest {};
 
 TEST_F(UnbuiltDocumentTest, NoRequestSendsADocumentThatLostAnElement) {
   const std::string coll_name = "gauge_list";

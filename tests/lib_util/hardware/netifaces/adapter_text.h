@@ -6,7 +6,7 @@
 
 #include "lib_util/hardware/netifaces/netifaces.h"
 
-namespace netifaces_test {
+namespace lib_util_test {
 
 using netifaces::NetworkAdapter;
 
@@ -59,4 +59,4 @@ inline std::string Describe(const NetworkAdapter& a) {
   return out;
 }
 
-}  // namespace netifaces_test
+}  // namespace lib_util_test

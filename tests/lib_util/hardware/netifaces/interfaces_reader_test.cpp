@@ -13,12 +13,10 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/log/logger.h"
 
+namespace lib_util_test {
 namespace {
 
 using netifaces::NetworkAdapter;
-
-using netifaces_test::Describe;
-using netifaces_test::kFixtures;
 
 TEST(NetifacesReader, ReusedReaderStartsAfresh) {
   netifaces::InterfacesReader r;
@@ -59,3 +57,4 @@ TEST(NetifacesReader, ReadWord) {
 }
 
 }  // namespace
+}  // namespace lib_util_test

@@ -15,13 +15,11 @@
 #include "lib_util/log/capture_sink.h"
 #include "lib_util/log/logger.h"
 
+namespace lib_util_test {
 namespace {
 
 namespace fs = std::filesystem;
 using netifaces::NetworkAdapter;
-
-using netifaces_test::Describe;
-using netifaces_test::kFixtures;
 
 // A file of the given content in a fresh temporary directory.
 class TempFile {
@@ -212,3 +210,4 @@ TEST(NetifacesSecrets, NoLogLineHoldsTheWpaPsk) {
 }
 
 }  // namespace
+}  // namespace lib_util_test

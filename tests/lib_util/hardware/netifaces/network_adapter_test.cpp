@@ -15,6 +15,7 @@
 
 using test_support::IsOk;
 
+namespace lib_util_test {
 namespace {
 
 using netifaces::NetworkAdapter;
@@ -71,3 +72,4 @@ TEST(NetifacesAdapter, LogTextMasksTheKey) {
 }
 
 }  // namespace
+}  // namespace lib_util_test
