@@ -23,7 +23,12 @@ std::string FloatText(double v) {
   for (; p < end && *p != 'e'; ++p) {
     if (*p != '.') digits[n++] = *p;
   }
-  const int exp = std::atoi(p + 1);
+  int exp = 0;  // after the 'e': a sign, then digits (to_chars writes no NUL)
+  if (p < end) {
+    const char* e = p + 1;
+    if (e < end && *e == '+') ++e;
+    std::from_chars(e, end, exp);
+  }
   char out[64] = {};
   size_t o = 0;
   if (neg) out[o++] = '-';

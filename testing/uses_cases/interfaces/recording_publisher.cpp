@@ -34,12 +34,14 @@ lib_util::Error RecordingPublisher::Record(Publication p) {
   return err;
 }
 
-void RecordingPublisher::CloseClientConnection() {
-  lib_util::IgnoreError(Record({"CloseClientConnection", "", {}}), "this call answers no error");
+void RecordingPublisher::RecordOnly(Publication call) {
+  lib_util::IgnoreError(Record(std::move(call)), "the operation answers no error");
 }
 
+void RecordingPublisher::CloseClientConnection() { RecordOnly({"CloseClientConnection", "", {}}); }
+
 bool RecordingPublisher::GetIsConnected() {
-  lib_util::IgnoreError(Record({"GetIsConnected", "", {}}), "this call answers no error");
+  RecordOnly({"GetIsConnected", "", {}});
   std::lock_guard lock(mu_);
   return connected_;
 }

@@ -75,6 +75,8 @@ class RecordingPublisher : public RemotePublisher {
  private:
   // Records the call, shows it to the OnCall function and answers the error set.
   Error Record(Publication p);
+  // The same for an operation that answers no error: a configured one is dropped.
+  void RecordOnly(Publication call);
 
   CallLog<Publication> log_;
   mutable std::mutex mu_;  // guards the answers below

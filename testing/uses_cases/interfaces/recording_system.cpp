@@ -36,6 +36,10 @@ lib_util::Error RecordingSystem::Record(SystemCall call) {
   return err;
 }
 
+void RecordingSystem::RecordOnly(SystemCall call) {
+  lib_util::IgnoreError(Record(std::move(call)), "the operation answers no error");
+}
+
 lib_util::Error RecordingSystem::DisplayMessage(const std::string& message) {
   return Record({"DisplayMessage", {message}});
 }
@@ -59,13 +63,13 @@ lib_util::Result<std::map<std::string, std::string>> RecordingSystem::GetUsbDevi
 }
 
 std::pair<std::string, bool> RecordingSystem::HasUsbAlreadyMounted() {
-  lib_util::IgnoreError(Record({"HasUsbAlreadyMounted", {}}), "this call answers no error");
+  RecordOnly({"HasUsbAlreadyMounted", {}});
   std::lock_guard lock(mu_);
   return {mounted_text_, mounted_};
 }
 
 bool RecordingSystem::IsUsbAlreadyMounted(const std::string& device) {
-  lib_util::IgnoreError(Record({"IsUsbAlreadyMounted", {device}}), "this call answers no error");
+  RecordOnly({"IsUsbAlreadyMounted", {device}});
   std::lock_guard lock(mu_);
   return mounted_;
 }

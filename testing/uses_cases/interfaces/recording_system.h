@@ -73,6 +73,8 @@ class RecordingSystem : public System {
   // Records the call, shows it to the OnCall function and answers the error
   // set for its operation.
   Error Record(SystemCall call);
+  // The same for an operation that answers no error: a configured one is dropped.
+  void RecordOnly(SystemCall call);
 
   CallLog<SystemCall> log_;
   mutable std::mutex mu_;  // guards the answers below
