@@ -112,6 +112,24 @@ CTL_RECORD(Every,
            CTL_FIELD(Password, "password", "password", kSecret),
            CTL_FIELD(Scratch, "", "", kNotStored | kNoJson));
 
+// An inline record that repeats a key of the record holding it.
+struct Shared {
+  std::string Name;
+  int32_t Code = 0;
+  friend bool operator==(const Shared&, const Shared&) = default;
+};
+CTL_RECORD(Shared, CTL_FIELD(Name, "name", "name"), CTL_FIELD(Code, "code", "code"));
+struct Outer {
+  std::string Name;
+  lib_util_test::Shared In;
+  std::string Last;
+  friend bool operator==(const Outer&, const Outer&) = default;
+};
+CTL_RECORD(Outer,
+           CTL_FIELD(Name, "name", "name"),
+           CTL_FIELD(In, "", "in", kInlineBson),
+           CTL_FIELD(Last, "last", "last"));
+
 // Omit-when-empty, in documents and JSON separately.
 struct Sparse {
   std::string Text;
@@ -355,6 +373,43 @@ TEST(RecordBsonRead, InlineKeysReadAtTheOuterLevel) {
   Every r;
   ASSERT_FALSE(Read(R"({"id": "i", "name": "n"})", r));
   EXPECT_EQ(r.Head, (Head{"n", "i"}));
+}
+
+// Keys in any order reach their fields; a key given twice is read twice
+// (the last value stays); a key an inline record repeats goes to the first
+// field of the table that has it.
+TEST(RecordBsonRead, KeysInAnyOrderAndRepeatedKeysGoToTheFirstField) {
+  // clang-format off
+  struct Case { const char* doc; Outer want; } cases[] = {
+    {R"({"name": "a", "code": 7, "last": "z"})",              {"a", {"", 7}, "z"}},
+    {R"({"last": "z", "code": 7, "name": "a"})",              {"a", {"", 7}, "z"}},
+    {R"({"code": 7, "other": 1, "name": "a", "last": "z"})",  {"a", {"", 7}, "z"}},
+    {R"({"name": "a", "name": "b"})",                         {"b", {"", 0}, ""}},
+    {R"({"last": "z", "name": "a", "code": 1, "name": "b"})", {"b", {"", 1}, "z"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    Outer r;
+    ASSERT_FALSE(Read(c.doc, r)) << c.doc;
+    EXPECT_EQ(r, c.want) << c.doc;
+  }
+
+  Every e = Sample();
+  Doc d;
+  ASSERT_THAT(rec::ToBson(e, d.get()), IsOk());
+  std::vector<std::string> keys;
+  bson_iter_t it;
+  ASSERT_TRUE(bson_iter_init(&it, d.get()));
+  while (bson_iter_next(&it)) keys.emplace_back(bson_iter_key(&it));
+  Doc reversed;
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    ASSERT_TRUE(bson_iter_init_find(&it, d.get(), key->c_str()));
+    ASSERT_TRUE(bson_append_iter(reversed.get(), key->c_str(), -1, &it));
+  }
+  Every back;
+  ASSERT_THAT(rec::FromBson(reversed.get(), back), IsOk());
+  e.Scratch.clear();
+  EXPECT_EQ(back, e) << "every key read, written last to first";
 }
 
 TEST(RecordBsonRead, NullReadsAsZero) {

@@ -33,7 +33,15 @@ Fail ReadValue(const bson_iter_t* it, T& v, unsigned fl) {
     v = T{};
     return {};
   }
+  // The usual element types are read here, in place; the others (and the
+  // failures) in codec_support.cpp.
   if constexpr (std::is_same_v<T, std::string>) {
+    if (TypeOf(it) == BSON_TYPE_UTF8) {
+      size_t len = 0;
+      const char* text = bson_iter_utf8_unsafe(it, &len);
+      v.assign(text, len);
+      return {};
+    }
     return ReadText(it, v);
   } else if constexpr (std::is_same_v<T, bool>) {
     return ReadBool(it, v);
@@ -49,6 +57,10 @@ Fail ReadValue(const bson_iter_t* it, T& v, unsigned fl) {
     v = static_cast<T>(x);
     return {};
   } else if constexpr (std::is_floating_point_v<T>) {
+    if (std::is_same_v<T, double> && TypeOf(it) == BSON_TYPE_DOUBLE) {
+      v = static_cast<T>(bson_iter_double_unsafe(it));
+      return {};
+    }
     double x;
     if (auto f = ReadFloat(it, std::is_same_v<T, float>, x)) return f;
     v = static_cast<T>(x);
@@ -184,31 +196,40 @@ constexpr auto MakeSlots() {
   return out;
 }
 
+// The index of the first slot from `from` on with `key`; `to` when none.
+template <class R>
+std::size_t FindSlot(std::string_view key, std::size_t from, std::size_t to) {
+  constexpr const auto& slots = kSlots<R>;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string_view k = slots[i].key;
+    if (k.size() == key.size() && k[0] == key[0] && k == key) return i;
+  }
+  return to;
+}
+
 // Reads the rest of the document `it` walks into `rec`. Documents are mostly
-// written in table order, so the slot after the last one read is tried
-// first; any other key is looked up from the start, so that the first slot
-// with the key takes it.
+// written in table order, some keys left out: a key is looked for from the
+// slot after the last one read on, then before it. A key held by more than
+// one slot goes to the first of them.
 template <class R>
 Fail ReadDocument(bson_iter_t* it, R& rec) {
   constexpr const auto& slots = kSlots<R>;
   constexpr std::size_t n = slots.size();
   std::size_t next = 0;
   while (bson_iter_next(it)) {
-    std::string_view key(bson_iter_key(it), bson_iter_key_len(it));
-    std::size_t at = n;
-    if (next < n && slots[next].first && slots[next].key == key) {
-      at = next;
-    } else {
-      for (std::size_t i = 0; i < n; ++i) {
-        if (slots[i].key == key) {
-          at = i;
-          break;
-        }
+    if constexpr (n > 0) {
+      std::string_view key(bson_iter_key(it), bson_iter_key_len(it));
+      if (key.empty()) continue;  // no field has an empty key
+      std::size_t at = FindSlot<R>(key, next, n);
+      if (at == n) {
+        at = FindSlot<R>(key, 0, next);
+        if (at == next) continue;  // a key no field has
+      } else if (!slots[at].first) {
+        at = FindSlot<R>(key, 0, at);  // an earlier slot has it
       }
+      if (Fail fail = slots[at].read(rec, it)) return fail;
+      next = at + 1;
     }
-    if (at == n) continue;  // a key no field has
-    if (Fail fail = slots[at].read(rec, it)) return fail;
-    next = at + 1;
   }
   if (it->err_off != 0) return Reason("malformed document");
   return {};

@@ -48,8 +48,14 @@ Fail ReadFloat(const bson_iter_t* it, bool single, double& out);
 Fail ReadText(const bson_iter_t* it, std::string& out);
 Fail ReadBool(const bson_iter_t* it, bool& out);
 Fail ReadMillis(const bson_iter_t* it, int64_t& out);
+// The type of the element at `it`, read in place: what bson_iter_type
+// answers, without a call into libbson for every element.
+inline bson_type_t TypeOf(const bson_iter_t* it) {
+  return static_cast<bson_type_t>(it->raw[it->type]);
+}
+
 inline bool IsNull(const bson_iter_t* it) {
-  bson_type_t t = bson_iter_type(it);
+  bson_type_t t = TypeOf(it);
   return t == BSON_TYPE_NULL || t == BSON_TYPE_UNDEFINED;
 }
 
