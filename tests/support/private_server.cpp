@@ -42,7 +42,15 @@ std::string FindOnPath(const std::string& name) {
   return "";
 }
 
-std::string StandinDir() { return std::string(CTL_SOURCE_DIR) + "/.dev/standin"; }
+// A file of the Java stand-in's build. Appended piece by piece, not joined
+// with operator+ on temporaries: GCC 12 at -O2 (the ARM64 build) takes the
+// moved temporary's copy for an out-of-bounds write (-Warray-bounds).
+std::string StandinPath(const char* name) {
+  std::string path = CTL_SOURCE_DIR;
+  path += "/.dev/standin/";
+  path += name;
+  return path;
+}
 
 bool Ping(const std::string& host) {
   auto [pool, err] = data_save::mongo::ClientPool::Create("mongodb://" + host + ":27017",
@@ -61,7 +69,8 @@ PrivateServer::~PrivateServer() { Stop(); }
 std::string PrivateServer::Unavailable() {
   if (!FindOnPath("mongod").empty()) return "";
   if (FindOnPath("java").empty()) return "neither mongod nor java on PATH";
-  if (!std::filesystem::exists(StandinDir() + "/classpath.txt")) {
+  const std::string classpath = StandinPath("classpath.txt");
+  if (!std::filesystem::exists(classpath)) {
     return "the Java stand-in is not built (run scripts/dev-db start once)";
   }
   return "";
@@ -75,7 +84,9 @@ std::string PrivateServer::Start() {
   if (!mongod.empty()) {
     args = {mongod, "--bind_ip", host_, "--port", "27017", "--dbpath", data_dir_, "--quiet"};
   } else {
-    std::string cp = StandinDir() + "/classes:" + ReadFile(StandinDir() + "/classpath.txt");
+    std::string cp = StandinPath("classes");
+    cp += ':';
+    cp += ReadFile(StandinPath("classpath.txt"));
     args = {FindOnPath("java"), "-Xmx512m", "-cp", cp, "standin.Main", host_, "27017"};
     if (keep_data_) args.push_back(data_dir_ + "/data.h2");
   }
