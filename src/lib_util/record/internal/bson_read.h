@@ -33,8 +33,9 @@ Fail ReadValue(const bson_iter_t* it, T& v, unsigned fl) {
     v = T{};
     return {};
   }
-  // The usual element types are read here, in place; the others (and the
-  // failures) in codec_support.cpp.
+  // Text and doubles, most of a document, are read here in place (a call per
+  // element into codec_support.cpp cost a sixth of a measurement's decode);
+  // the other types and every failure there.
   if constexpr (std::is_same_v<T, std::string>) {
     if (TypeOf(it) == BSON_TYPE_UTF8) {
       size_t len = 0;
