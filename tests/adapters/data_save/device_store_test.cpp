@@ -4,8 +4,11 @@
 #include "adapters/data_save/mongo/client.h"
 #include "entities/idevice.h"
 #include "lib_util/error.h"
+#include "lib_util/record/any.h"
+#include "lib_util/record/record.h"
 #include "store_helpers.h"
 #include "support/error_matchers.h"
+#include "uses_cases/device_conversions.h"
 
 using test_support::IsOk;
 
@@ -348,6 +351,70 @@ TEST_F(DeviceStoreTest, RenameDeleteAndList) {
   auto [with_rx, rx_err] = ctx->ListDevices();
   EXPECT_THAT(rx_err, IsOk());
   EXPECT_EQ(DeviceIds(with_rx), (std::set<std::string>{"g9", "e1", "ctl", "rx"}));
+}
+
+// The lists read a device straight from its document when it reads cleanly as
+// its kind, else through the generic map; either way a document gives the
+// device the map's reading gives (the reference here), what could be read
+// included.
+TEST_F(DeviceStoreTest, ListedDevicesAreWhatTheGenericReadingGives) {
+  auto with = [](const auto& rec) {
+    BsonDoc d;
+    EXPECT_THAT(lib_util::record::ToBson(rec, d.get()), IsOk());
+    return d;
+  };
+  // `doc` with the value under `key` replaced by the text `value`, in place.
+  auto replaced = [](const BsonDoc& doc, const char* key, const char* value) {
+    BsonDoc out;
+    bson_iter_t it;
+    EXPECT_TRUE(bson_iter_init(&it, doc.view()));
+    while (bson_iter_next(&it)) {
+      if (std::string_view(bson_iter_key(&it)) == key) {
+        out.Text(key, value);
+      } else {
+        out.Value(bson_iter_key(&it), &it);
+      }
+    }
+    return out;
+  };
+  BsonDoc odd_type;
+  odd_type.Text("id", "t1").Int32("type", 5);
+  Device plain = Head("p1", "controller", "u");
+  Device untyped = Head("n1", "", "u");
+  // clang-format off
+  struct Case { const char* what; BsonDoc doc; bool by_type; } cases[] = {
+    {"a clean GPIO card",              with(Gpio("g1", "u")),                                      true},
+    {"a clean measure card",           with(Measure("m1", "u")),                                   true},
+    {"a clean energy meter",           with(Energy("e1", "u")),                                    true},
+    {"a device of another type",       with(plain),                                                true},
+    {"a device without a type",        with(untyped),                                              false},
+    {"a module field of a wrong type", replaced(with(Measure("m2", "u")), "hp_calibration", "hi"), true},
+    {"a head field of a wrong type",   replaced(with(Gpio("g2", "u")), "is_ready", "yes"),         true},
+    {"a type that is not text",        std::move(odd_type),                                        false},
+  };
+  // clang-format on
+  for (auto& c : cases) {
+    raw.Insert(db, "devices", c.doc);
+    std::vector<BsonDoc> stored = raw.Find(db, "devices");
+    ASSERT_EQ(stored.size(), 1u) << c.what;
+    lib_util::record::Any::Document map;
+    ASSERT_THAT(lib_util::record::DocumentFromBson(stored[0].view(), map), IsOk()) << c.what;
+    const IDevice want =
+        uses_cases::CreateFromMap(lib_util::record::AnyToJson(lib_util::record::Any(map)));
+    ASSERT_NE(entities::HeadOf(want), nullptr) << c.what;
+
+    auto [all, err] = ctx->ListDevices();
+    ASSERT_THAT(err, IsOk()) << c.what;
+    EXPECT_EQ(all, std::vector<IDevice>{want}) << c.what;
+    if (c.by_type) {
+      auto [found, find_err] =
+          ctx->FindDevicesByFieldAndType("id", IdOf(want), entities::HeadOf(want)->Type);
+      ASSERT_THAT(find_err, IsOk()) << c.what;
+      EXPECT_EQ(found, std::vector<IDevice>{want}) << c.what;
+    }
+    ASSERT_THAT(ctx->DeleteDevice(IdOf(want)), IsOk());
+    ASSERT_EQ(raw.Count(db, "devices"), 0) << c.what;
+  }
 }
 
 }  // namespace
